@@ -91,6 +91,11 @@ QString DecodeWithIconv(std::string_view bytes, const std::string& codePage) {
     --inLeft;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
   }
+  // Converters that compose characters (Hebrew's CP1255) hold the last one back until flushed.
+  char* dst = chunk.data();
+  std::size_t dstLeft = chunk.size();
+  iconv(cd, nullptr, nullptr, &dst, &dstLeft);
+  out.append(chunk.data(), static_cast<std::size_t>(dst - chunk.data()));
   return QString::fromUtf8(out.data(), static_cast<qsizetype>(out.size()));
 }
 
