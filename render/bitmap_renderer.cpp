@@ -81,27 +81,46 @@ void DrawPrepared(QImage& image, int x, int y, PreparedLine& line, Rgb color) {
   line.Draw(painter, x, y);
 }
 
-// The pixels a line covers when drawn with its cell at (0, 0), as a mask with a margin of
-// `pad` pixels on every side for glyph parts outside the cell (italic overhang, marks
-// above the ascent or below the descent).
+// The pixels a line covers when drawn with its cell at (0, 0), cropped to the pixels it sets:
+// the mask's top left lies at (left, top) relative to the cell, which may be negative for
+// glyph parts outside the cell (italic overhang, marks above the ascent or below the
+// descent).
 struct TextMask {
-  int pad = 0;
+  int left = 0;
+  int top = 0;
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> bits;  // 1 where the text sets a pixel
 };
 
 TextMask MaskOf(PreparedLine& line) {
-  TextMask mask;
-  mask.pad = line.Height() + 8;
-  mask.width = line.Width() + 2 * mask.pad;
-  mask.height = line.Height() + 2 * mask.pad;
-  QImage image(mask.width, mask.height, QImage::Format_RGB32);
+  // Drawn with a margin on every side so that nothing of the text is clipped.
+  const int pad = line.Height() + 8;
+  QImage image(line.Width() + 2 * pad, line.Height() + 2 * pad, QImage::Format_RGB32);
   image.fill(Qt::black);
-  DrawPrepared(image, mask.pad, mask.pad, line, Rgb{255, 255, 255});
+  DrawPrepared(image, pad, pad, line, Rgb{255, 255, 255});
+  const int imageWidth = image.width();
+  const int imageHeight = image.height();
+  int x0 = imageWidth, x1 = -1, y0 = imageHeight, y1 = -1;
+  for (int y = 0; y < imageHeight; ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < imageWidth; ++x)
+      if ((row[x] & 0xFFFFFF) != 0) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = y;
+      }
+  }
+  TextMask mask;
+  if (x1 < 0) return mask;  // nothing drawn (an empty line, or only spaces)
+  mask.left = x0 - pad;
+  mask.top = y0 - pad;
+  mask.width = x1 - x0 + 1;
+  mask.height = y1 - y0 + 1;
   mask.bits.resize(static_cast<std::size_t>(mask.width) * mask.height);
   for (int y = 0; y < mask.height; ++y) {
-    const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y0 + y)) + x0;
     for (int x = 0; x < mask.width; ++x)
       mask.bits[static_cast<std::size_t>(y) * mask.width + x] = (row[x] & 0xFFFFFF) != 0;
   }
@@ -113,38 +132,36 @@ TextMask MaskOf(PreparedLine& line) {
 // a column pass). The result is 2w larger in each direction, with the same origin.
 TextMask Dilate(const TextMask& mask, int w) {
   const int reach = 2 * w;
-  TextMask rows;
-  rows.pad = mask.pad;
-  rows.width = mask.width + reach;
-  rows.height = mask.height;
-  rows.bits.assign(static_cast<std::size_t>(rows.width) * rows.height, 0);
+  TextMask out;
+  if (mask.width == 0) return out;
+  out.left = mask.left;
+  out.top = mask.top;
+  out.width = mask.width + reach;
+  out.height = mask.height + reach;
+  std::vector<std::uint8_t> rows(static_cast<std::size_t>(out.width) * mask.height, 0);
   for (int y = 0; y < mask.height; ++y) {
     const std::uint8_t* src = &mask.bits[static_cast<std::size_t>(y) * mask.width];
-    std::uint8_t* dst = &rows.bits[static_cast<std::size_t>(y) * rows.width];
+    std::uint8_t* dst = &rows[static_cast<std::size_t>(y) * out.width];
     for (int x = 0; x < mask.width; ++x)
       if (src[x]) std::fill(dst + x, dst + x + reach + 1, std::uint8_t{1});
   }
-  TextMask out;
-  out.pad = mask.pad;
-  out.width = rows.width;
-  out.height = rows.height + reach;
   out.bits.assign(static_cast<std::size_t>(out.width) * out.height, 0);
-  for (int y = 0; y < rows.height; ++y) {
-    const std::uint8_t* src = &rows.bits[static_cast<std::size_t>(y) * rows.width];
+  for (int y = 0; y < mask.height; ++y) {
+    const std::uint8_t* src = &rows[static_cast<std::size_t>(y) * out.width];
     for (int dy = 0; dy <= reach; ++dy) {
       std::uint8_t* dst = &out.bits[static_cast<std::size_t>(y + dy) * out.width];
-      for (int x = 0; x < rows.width; ++x) dst[x] |= src[x];
+      for (int x = 0; x < out.width; ++x) dst[x] |= src[x];
     }
   }
   return out;
 }
 
-// Paints the set pixels of `mask` into `image` with the mask's cell origin at (x, y),
-// clipped to the image.
+// Paints the set pixels of `mask` into `image` with the line's cell at (x, y), clipped to the
+// image.
 void Paint(QImage& image, const TextMask& mask, int x, int y, Rgb color) {
   const QRgb value = qRgb(color.r, color.g, color.b);
-  const int left = x - mask.pad;
-  const int top = y - mask.pad;
+  const int left = x + mask.left;
+  const int top = y + mask.top;
   const int x0 = std::max(0, -left);
   const int x1 = std::min(mask.width, image.width() - left);
   for (int my = std::max(0, -top); my < mask.height && top + my < image.height(); ++my) {
@@ -309,7 +326,7 @@ RenderResult RenderSubtitleBitmap(std::string_view Line1, std::string_view Line2
   // An empty first line still measures as one space, so it keeps a line-high band.
   auto line1 = Prepare(Line1, style, font);
   auto line2 = Prepare(Line2, style, font);
-  const TextSize size1 = MeasureText(Line1, style);
+  const TextSize size1 = Line1.empty() ? MeasureText(Line1, style) : TextSize{line1->Width(), line1->Height()};
   const int w1 = RoundUpToEven(size1.Width);
   const int h1 = RoundUpToEven(size1.Height);
   int w2 = 0, h2 = 0;

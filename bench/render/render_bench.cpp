@@ -47,6 +47,41 @@ void BM_TwoLineEntry(benchmark::State& state) {
 }
 BENCHMARK(BM_TwoLineEntry)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
 
+// The outline as the drawing steps state it, the text drawn (2w + 1)^2 times per line, for
+// comparison with the dilation (BM_TwoLineEntryPicture).
+void BM_RepeatedDrawingPicture(benchmark::State& state) {
+  TrackStyle style;
+  style.OutlineWidth = static_cast<int>(state.range(0));
+  const int w = style.OutlineWidth;
+  const RenderResult shape = RenderSubtitleBitmap(kLine1, kLine2, style, kPalFrameHeight, "", false, "");
+  const int w1 = (MeasureText(kLine1, style).Width + 1) / 2 * 2;
+  const int w2 = (MeasureText(kLine2, style).Width + 1) / 2 * 2;
+  const int h1 = (MeasureText(kLine1, style).Height + 1) / 2 * 2;
+  for (auto _ : state) {
+    QImage picture(shape.W, shape.H, QImage::Format_RGB32);
+    picture.fill(QColor(0, 0, 255));
+    for (int dx = 0; dx <= 2 * w; ++dx)
+      for (int dy = 0; dy <= 2 * w; ++dy) DrawTextLine(picture, (shape.W - w1) / 2 + dx, dy, kLine1, style, {});
+    DrawTextLine(picture, (shape.W - w1) / 2 + w, w, kLine1, style, style.TextColor);
+    for (int dx = 0; dx <= 2 * w; ++dx)
+      for (int dy = 0; dy <= 2 * w; ++dy)
+        DrawTextLine(picture, (shape.W - w2) / 2 + dx, h1 + style.LineGap + dy, kLine2, style, {});
+    DrawTextLine(picture, (shape.W - w2) / 2 + w, h1 + style.LineGap + w, kLine2, style, style.TextColor);
+    benchmark::DoNotOptimize(picture.constBits());
+  }
+}
+BENCHMARK(BM_RepeatedDrawingPicture)->Arg(4)->Unit(benchmark::kMicrosecond);
+
+void BM_TwoLineEntryPicture(benchmark::State& state) {
+  TrackStyle style;
+  style.OutlineWidth = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    RenderResult r = RenderSubtitleBitmap(kLine1, kLine2, style, kPalFrameHeight, "", false, "");
+    benchmark::DoNotOptimize(r.W);
+  }
+}
+BENCHMARK(BM_TwoLineEntryPicture)->Arg(4)->Unit(benchmark::kMicrosecond);
+
 void BM_Track1500(benchmark::State& state) {
   std::vector<std::pair<std::string, std::string>> entries;
   for (int i = 0; i < 1500; ++i)
@@ -102,6 +137,11 @@ int main(int argc, char** argv) {
     const double ratio = reporter.cpu[four] / reporter.cpu[one];
     std::printf("outline width 4 / width 1 cost ratio: %.2f CPU, %.2f wall (at most 2.00 wanted)\n", ratio,
                 reporter.real[four] / reporter.real[one]);
+    const char* literal = "BM_RepeatedDrawingPicture/4";
+    const char* dilated = "BM_TwoLineEntryPicture/4";
+    if (reporter.cpu.count(literal) && reporter.cpu.count(dilated) && reporter.cpu[dilated] > 0)
+      std::printf("width 4 picture: repeated drawing / dilation CPU ratio: %.1f\n",
+                  reporter.cpu[literal] / reporter.cpu[dilated]);
     return ratio <= 2.0 ? 0 : 1;
   }
   return 0;
