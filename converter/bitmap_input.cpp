@@ -150,8 +150,8 @@ std::optional<DecodedBitmap> decode_bitmap(const std::uint8_t* data, std::size_t
         return std::nullopt;
     }
     const std::int32_t width = read_i32(data + kWidthOffset);
-    if (width < 0 || width > kMaxBitmapWidth) {
-        error = "width " + std::to_string(width) + ", need 0 to 720";
+    if (width < 1 || width > kMaxBitmapWidth) {
+        error = "width " + std::to_string(width) + ", need 1 to 720";
         return std::nullopt;
     }
     const std::int32_t height = read_i32(data + kHeightOffset);

@@ -108,8 +108,9 @@ std::optional<XsubRleImage> encode_xsub_rle(const std::uint8_t* pixels, std::siz
     XsubRleImage image;
     image.width = std::uint16_t(width);
     image.height = std::uint16_t(height);
-    // Worst case: one unit per pixel and one filler unit per row.
-    const std::size_t reserve = h * (std::max<std::size_t>(w, 720) / 2 + 1) + 60;
+    // Worst case: one unit per pixel and one filler unit per row. Rows of no pixels
+    // code to nothing at all.
+    const std::size_t reserve = w == 0 ? 0 : h * (std::max<std::size_t>(w, 720) / 2 + 1) + 60;
     try {
         image.data.resize(reserve);
     } catch (const std::bad_alloc&) {

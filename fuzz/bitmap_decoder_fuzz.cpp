@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (error.empty()) __builtin_trap();
         return 0;
     }
-    if (bitmap->width < 0 || bitmap->width > 720 || bitmap->height < 0 ||
+    if (bitmap->width < 1 || bitmap->width > 720 || bitmap->height < 0 ||
         bitmap->pixels.size() != (std::size_t(bitmap->width) * std::size_t(bitmap->height) + 1) / 2)
         __builtin_trap();
     for (std::size_t n = 0; n < std::size_t(bitmap->width) * std::size_t(bitmap->height); ++n) {

@@ -191,8 +191,8 @@ TEST(DecodeBitmap, RefusesWhatItCannotReadAndNeverReadsPastTheEnd) {
         {"header of 108 bytes", [](auto& b) { set32(b, 14, 108); }, "information header of 108 bytes, need 40"},
         {"negative height", [](auto& b) { set32(b, 22, std::uint32_t(-4)); },
          "height -4 (rows stored top first), need a positive height"},
-        {"width above 720", [](auto& b) { set32(b, 18, 721); }, "width 721, need 0 to 720"},
-        {"negative width", [](auto& b) { set32(b, 18, std::uint32_t(-8)); }, "width -8, need 0 to 720"},
+        {"width above 720", [](auto& b) { set32(b, 18, 721); }, "width 721, need 1 to 720"},
+        {"negative width", [](auto& b) { set32(b, 18, std::uint32_t(-8)); }, "width -8, need 1 to 720"},
         {"pixel offset past the end", [](auto& b) { set32(b, 10, std::uint32_t(b.size() + 1)); },
          "pixel rows reach past the end of the file"},
         {"huge pixel offset", [](auto& b) { set32(b, 10, 0xFFFFFFF0u); },
@@ -227,12 +227,14 @@ TEST(DecodeBitmap, RefusesAnIndexWhoseColourTableEntryIsNotInTheFile) {
     EXPECT_EQ(reason, "pixel index 15 has no colour-table entry");
 }
 
-TEST(DecodeBitmap, AcceptsEmptyPictures) {
-    for (auto [w, h] : {std::pair{0, 3}, std::pair{5, 0}}) {
-        const auto bitmap = decode(make_bmp(make_image(w, h, [](int, int) { return 0; }), testing::default_colours()));
-        ASSERT_TRUE(bitmap);
-        EXPECT_TRUE(bitmap->pixels.empty());
-    }
+TEST(DecodeBitmap, HeightZeroIsAnEmptyPictureWidthZeroIsRefused) {
+    const auto flat = decode(make_bmp(make_image(5, 0, [](int, int) { return 0; }), testing::default_colours()));
+    ASSERT_TRUE(flat);
+    EXPECT_TRUE(flat->pixels.empty());
+    // Without this refusal a header could declare two billion rows of no pixels.
+    std::string reason;
+    EXPECT_FALSE(decode(make_bmp(make_image(0, 3, [](int, int) { return 0; }), testing::default_colours()), &reason));
+    EXPECT_EQ(reason, "width 0, need 1 to 720");
 }
 
 // --- packet palette -----------------------------------------------------------------

@@ -155,7 +155,7 @@ TEST_P(FfmpegJudge, DecodesEverySubtitleToItsPixelsPlaceAndTime) {
     std::vector<std::string> list;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const JudgedEntry& e = entries[i];
-        char name[32];
+        char name[64];
         std::snprintf(name, sizeof name, "Converted%05zu.bmp", i + 1);
         testing::write_file(dir.file(name), testing::make_bmp(e.image, e.colours));
         char ms[16];
