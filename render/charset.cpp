@@ -61,13 +61,27 @@ QString DecodeUtf8OrCp1252(std::string_view bytes) {
   return out;
 }
 
-// One converter per code page, opened on first use and kept: opening one costs far more than
-// converting a subtitle line. Rendering runs on one thread only.
+// One converter per code page and thread, opened on first use and kept: opening one costs
+// far more than converting a subtitle line.
+class Converters {
+ public:
+  ~Converters() {
+    for (auto& [name, cd] : open_)
+      if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+  }
+  iconv_t For(const std::string& codePage) {
+    auto it = open_.find(codePage);
+    if (it == open_.end()) it = open_.emplace(codePage, iconv_open("UTF-8", codePage.c_str())).first;
+    return it->second;
+  }
+
+ private:
+  std::map<std::string, iconv_t> open_;
+};
+
 iconv_t ConverterFor(const std::string& codePage) {
-  static std::map<std::string, iconv_t> converters;
-  auto it = converters.find(codePage);
-  if (it == converters.end()) it = converters.emplace(codePage, iconv_open("UTF-8", codePage.c_str())).first;
-  return it->second;
+  thread_local Converters converters;
+  return converters.For(codePage);
 }
 
 QString DecodeWithIconv(std::string_view bytes, const std::string& codePage) {

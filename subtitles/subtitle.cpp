@@ -108,25 +108,32 @@ long double SrtTimeToFrames(std::string_view time, long double rate) {
   return std::nearbyint(rate * static_cast<long double>(seconds));
 }
 
+// The text of `rest` before the first `mark`; `rest` keeps what follows the mark. Without
+// the mark the whole of `rest` is returned and `found` is false.
+std::string_view CutAt(std::string_view& rest, std::string_view mark, bool& found) {
+  const std::size_t at = rest.find(mark);
+  found = at != std::string_view::npos;
+  const std::string_view head = rest.substr(0, at);
+  rest = found ? rest.substr(at + mark.size()) : std::string_view{};
+  return head;
+}
+
+// "{start}{end}text|text|text": everything up to the first "{" is skipped, and Line3 keeps
+// any further "|" marks. Style codes in braces after the end frame stay in the text.
 fivestrings ParseMicroDvdLine(std::string_view line) {
   fivestrings out;
-  const std::size_t open = line.find('{');
-  std::string_view rest = open == std::string_view::npos ? line : line.substr(open + 1);
-  const std::size_t mid = rest.find("}{");
-  out.StartFrame = rest.substr(0, mid);
-  if (mid == std::string_view::npos) return out;
-  rest = rest.substr(mid + 2);
-  const std::size_t close = rest.find('}');
-  out.EndFrame = rest.substr(0, close);
-  if (close == std::string_view::npos) return out;
-  std::string_view text = rest.substr(close + 1);
-  const std::size_t bar1 = text.find('|');
-  out.Line1 = text.substr(0, bar1);
-  if (bar1 == std::string_view::npos) return out;
-  text = text.substr(bar1 + 1);
-  const std::size_t bar2 = text.find('|');
-  out.Line2 = text.substr(0, bar2);
-  if (bar2 != std::string_view::npos) out.Line3 = text.substr(bar2 + 1);
+  bool found = false;
+  std::string_view rest = line;
+  CutAt(rest, "{", found);
+  if (!found) rest = line;
+  out.StartFrame = CutAt(rest, "}{", found);
+  if (!found) return out;
+  out.EndFrame = CutAt(rest, "}", found);
+  if (!found) return out;
+  out.Line1 = CutAt(rest, "|", found);
+  if (!found) return out;
+  out.Line2 = CutAt(rest, "|", found);
+  if (found) out.Line3 = rest;
   return out;
 }
 
