@@ -345,7 +345,22 @@ RenderResult RenderSubtitleBitmap(std::string_view Line1, std::string_view Line2
   result.BitmapLeft = RoundUpToEven((kFrameWidth - result.W) / 2);
   result.BitmapTop = RoundUpToEven(frameHeight - result.H - style.BottomMargin);
 
+  // A line thousands of characters long (a damaged file) must not turn into a picture of
+  // gigabytes; BMP sizes this large mean nothing to a player either.
+  if (result.W > kMaxPictureSide || result.H > kMaxPictureSide) {
+    result.Ok = false;
+    result.Error = "The subtitle picture would be " + std::to_string(result.W) + " x " + std::to_string(result.H) +
+                   " pixels, larger than " + std::to_string(kMaxPictureSide) + " x " +
+                   std::to_string(kMaxPictureSide);
+    return result;
+  }
   QImage picture(result.W, result.H, QImage::Format_RGB32);
+  if (picture.isNull()) {
+    result.Ok = false;
+    result.Error = "Not enough memory for a subtitle picture of " + std::to_string(result.W) + " x " +
+                   std::to_string(result.H) + " pixels";
+    return result;
+  }
   picture.fill(ToQColor(kBackground));
   const int x1 = (result.W - w1) / 2;
   const int x2 = (result.W - w2) / 2;

@@ -22,6 +22,9 @@ inline constexpr int kFrameWidth = 720;
 inline constexpr int kPalFrameHeight = 576;
 inline constexpr int kNtscFrameHeight = 480;
 
+/// The largest picture side RenderSubtitleBitmap makes; a larger one is refused with an error.
+inline constexpr int kMaxPictureSide = 16384;
+
 /// Width and height of a line of text in pixels.
 struct TextSize {
   int Width = 0;
@@ -60,7 +63,9 @@ struct RenderResult {
 /// 4-bit BMP named "Converted" + `numberText` + ".bmp" in `outputFolder` (the track's
 /// work folder, which must exist; a file of that name is replaced). `numberText` is the
 /// entry number as the job formats it ("00001") and must not contain "/".
-/// Geometry and picture are filled in even when the write fails (Ok false, Error set).
+/// Geometry and picture are filled in even when the write fails (Ok false, Error set). A
+/// picture wider or higher than kMaxPictureSide is not made: Ok false, Error set, geometry
+/// filled in, Picture null, nothing written.
 RenderResult RenderSubtitleBitmap(std::string_view Line1, std::string_view Line2, const TrackStyle& style,
                                   int frameHeight, std::string_view numberText, bool save,
                                   const std::string& outputFolder);

@@ -56,7 +56,12 @@ QString DecodeUtf8OrCp1252(std::string_view bytes) {
     } else {
       i += static_cast<std::size_t>(len);
     }
-    out.append(QString::fromUcs4(&cp, 1));
+    if (cp > 0xFFFF) {
+      out.append(QChar::highSurrogate(cp));
+      out.append(QChar::lowSurrogate(cp));
+    } else {
+      out.append(QChar(static_cast<char16_t>(cp)));
+    }
   }
   return out;
 }
@@ -153,14 +158,12 @@ std::string_view CharsetCodePage(std::uint8_t charset) {
 QString DecodeText(std::string_view bytes, std::uint8_t charset) {
   std::string codePage(CharsetCodePage(charset));
   if (codePage.empty()) codePage = DefaultCodePage();
-  if (codePage.empty() || codePage == "CP1252") {
-    if (codePage.empty()) return DecodeUtf8OrCp1252(bytes);
+  if (codePage.empty()) return DecodeUtf8OrCp1252(bytes);
+  // glibc rejects the five unassigned bytes of Windows-1252; Windows keeps them as C1 codes.
+  if (codePage == "CP1252") {
     QString out;
     out.reserve(static_cast<qsizetype>(bytes.size()));
-    for (unsigned char b : bytes) {
-      const char32_t cp = Cp1252(b);
-      out.append(QString::fromUcs4(&cp, 1));
-    }
+    for (unsigned char b : bytes) out.append(QChar(static_cast<char16_t>(Cp1252(b))));
     return out;
   }
   return DecodeWithIconv(bytes, codePage);

@@ -43,7 +43,8 @@ class TrackView {
   virtual void ShowMessage(const QString& text) = 0;
   /// Sets the main window's caption.
   virtual void SetCaption(const QString& text) = 0;
-  /// Shows a rendered preview picture (not saved) over the frame.
+  /// Shows a rendered preview picture (not saved) over the frame. When the picture could not
+  /// be made (`!result.Ok`, a line far too long) its Picture is null: show nothing.
   virtual void ShowPreview(const RenderResult& result) = 0;
 };
 

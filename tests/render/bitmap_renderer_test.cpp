@@ -621,6 +621,16 @@ TEST_F(RendererFiles, UnwritableFolderIsReportedAsAValue) {
   }
 }
 
+TEST_F(RendererFiles, OverlongLineIsRefusedNotAllocated) {
+  const std::string line(3000, 'W');
+  const RenderResult r = RenderSubtitleBitmap(line, "", TrackStyle{}, 576, "00003", true, dir_.string());
+  EXPECT_FALSE(r.Ok);
+  EXPECT_NE(r.Error.find("larger than 16384 x 16384"), std::string::npos) << r.Error;
+  EXPECT_GT(r.W, kMaxPictureSide);
+  EXPECT_TRUE(r.Picture.isNull());
+  EXPECT_FALSE(fs::exists(dir_ / "Converted00003.bmp"));
+}
+
 // FFmpeg is the outside judge: it must decode the file to the palette colours we meant.
 TEST_F(RendererFiles, FfmpegDecodesTheBitmapToThePicture) {
   for (int width : {1, 4}) {

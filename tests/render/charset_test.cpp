@@ -20,6 +20,8 @@ TEST(Charset, DecodesEachCharsetInItsCodePage) {
       {"DEFAULT", "caf\xC3\xA9 \xE2\x82\xAC", "café €"},
       {"DEFAULT", "caf\xE9 \x80 \x81", "café € \xC2\x81"},  // not UTF-8: Windows-1252 per byte
       {"DEFAULT", "\xC3\xA9\xE9", "éé"},                    // both kinds in one line
+      {"DEFAULT", "\xF0\x9F\x98\x80!", "\U0001F600!"},          // beyond the 16-bit range
+      {"DEFAULT", "\xC0\xAF\xED\xA0\x80", "À¯í\u00A0€"},   // overlong form, surrogate: not UTF-8
       {"ANSI", "caf\xE9 \x80", "café €"},
       {"SYMBOL", "abc", "abc"},
       {"EASTEUROPE", "\x8A\xE8", "Šč"},
