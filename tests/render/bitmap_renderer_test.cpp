@@ -322,7 +322,7 @@ TEST(Dilation, NoOutlineColumnIsLostAtAnyWidth) {
   for (int w : kOutlineWidths) {
     for (unsigned fontStyle : {0u, unsigned{FontUnderline}, unsigned{FontBold | FontItalic}}) {
       const TrackStyle style = WithOutline(w, fontStyle);
-      for (const char* text : {"HIM", "Hello World|", "l"}) {
+      for (const char* text : {"HIM", "Hello World|", "l", "Tom && Jerry &"}) {
         const RenderResult r = RenderSubtitleBitmap(text, "", style, 576, "", false, "");
         const QImage wide = ReferencePicture(text, "", style, r.W, r.H, r.W + 16);
         int rightmost = -1;
