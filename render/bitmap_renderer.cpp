@@ -40,6 +40,10 @@ class PreparedLine {
   PreparedLine(const QString& text, const QFont& font) : layout_(text, font), metrics_(font) {
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
+    // Left-to-right paragraph, as the text was drawn before: right-to-left runs inside it
+    // (Arabic, Hebrew) are reversed and shaped, and the line starts at its left edge.
+    option.setTextDirection(Qt::LeftToRight);
+    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
     option.setTabStopDistance(8 * QFontMetricsF(font).averageCharWidth());
     layout_.setTextOption(option);
     layout_.setCacheEnabled(true);
