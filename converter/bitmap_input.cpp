@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <new>
 #include <memory>
 
@@ -104,19 +103,23 @@ std::optional<std::vector<std::uint8_t>> load_file(const std::string& path) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                          &std::fclose);
     if (!file) return std::nullopt;
-    if (std::fseek(file.get(), 0, SEEK_END) != 0) return std::nullopt;
-    const long size = std::ftell(file.get());
-    if (size <= 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) return std::nullopt;
-    // A folder opens for reading too and reports a meaningless size; only plain files.
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    // Read straight into the result until the end of the file, without stdio's own
+    // buffer: a rendered bitmap takes two reads. A folder opens but fails its read.
+    std::setvbuf(file.get(), nullptr, _IONBF, 0);
     std::vector<std::uint8_t> bytes;
+    std::size_t size = 0;
     try {
-        bytes.resize(static_cast<std::size_t>(size));
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
+        bytes.resize(std::size_t(1) << 16);
+        for (;;) {
+            size += std::fread(bytes.data() + size, 1, bytes.size() - size, file.get());
+            if (size < bytes.size()) break;
+            bytes.resize(bytes.size() * 2);
+        }
+    } catch (const std::exception&) {
+        return std::nullopt;  // no memory for it
     }
-    if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return std::nullopt;
+    if (std::ferror(file.get()) || size == 0) return std::nullopt;
+    bytes.resize(size);
     return bytes;
 }
 

@@ -29,7 +29,8 @@ std::optional<PlacedPosition> place_bitmap(long long width, long long height, lo
 /// The height the subtitle stream is declared with: 480 in PAL mode 1, else the frame's.
 int track_height(int frame_height, int pal_mode);
 
-/// Reads a whole file. Nothing when it cannot be opened, is empty or is not read in full.
+/// Reads a whole file. Nothing when it cannot be opened, is empty or cannot be read in
+/// full (a folder, a read error, no memory).
 std::optional<std::vector<std::uint8_t>> load_file(const std::string& path);
 
 /// A decoded bitmap: 4-bit colour indices 0 to 3, two per byte with the first pixel in

@@ -8,87 +8,115 @@ namespace ferlin::converter {
 
 namespace {
 
-// Writes 4-bit units into a buffer reserved for the worst case, first unit of a pair in
-// the high half of its byte.
+// Collects 4-bit units, first unit of a pair in the high half of its byte, and stores them
+// four bytes at a time into a buffer reserved for the worst case.
 struct UnitWriter {
     std::uint8_t* out;
-    std::size_t units = 0;
-
-    void put(unsigned unit) {
-        if (units % 2 == 0)
-            out[units / 2] = std::uint8_t(unit << 4);
-        else
-            out[units / 2] |= std::uint8_t(unit & 15);
-        ++units;
-    }
+    std::size_t bytes = 0;   // stored in `out`
+    std::size_t units = 0;   // written in all, stored or pending
+    std::uint64_t pending = 0;
+    unsigned pending_bits = 0;
 
     // A code of `count` units, the most significant unit first.
-    void put_code(unsigned code, int count) {
-        for (int shift = 4 * (count - 1); shift >= 0; shift -= 4) put((code >> shift) & 15);
+    void put_code(unsigned code, unsigned count) {
+        pending = (pending << (4 * count)) | code;
+        pending_bits += 4 * count;
+        units += count;
+        if (pending_bits >= 32) {
+            pending_bits -= 32;
+            const std::uint32_t word = std::uint32_t(pending >> pending_bits);
+            out[bytes] = std::uint8_t(word >> 24);
+            out[bytes + 1] = std::uint8_t(word >> 16);
+            out[bytes + 2] = std::uint8_t(word >> 8);
+            out[bytes + 3] = std::uint8_t(word);
+            bytes += 4;
+        }
+    }
+
+    // Every row starts on a byte boundary: an odd unit count takes one unit 0.
+    void end_row() {
+        if (units % 2) put_code(0, 1);
+    }
+
+    void flush() {
+        while (pending_bits >= 8) {
+            pending_bits -= 8;
+            out[bytes++] = std::uint8_t(pending >> pending_bits);
+        }
     }
 };
 
-unsigned nibble(const std::uint8_t* pixels, std::size_t n) {
-    return (n % 2) ? (pixels[n / 2] & 15u) : (pixels[n / 2] >> 4);
-}
-
-// Length of the run of nibble value `value` from nibble `begin`, not past `end`. Whole
-// bytes and then 8-byte words are compared once the position is byte-aligned, since
-// subtitle pictures are mostly long runs of the transparent colour.
-std::size_t run_length(const std::uint8_t* pixels, std::size_t begin, std::size_t end,
-                       unsigned value) {
-    std::size_t n = begin;
-    if (n % 2 && n < end) {
-        if (nibble(pixels, n) != value) return n - begin;
-        ++n;
-    }
-    const std::uint8_t byte_pattern = std::uint8_t(value * 0x11);
-    const std::uint64_t word_pattern = std::uint64_t(byte_pattern) * 0x0101010101010101ULL;
-    while (n + 16 <= end) {
-        std::uint64_t word;
-        std::memcpy(&word, pixels + n / 2, 8);
-        const std::uint64_t diff = word ^ word_pattern;
-        if (diff) {
-            if constexpr (std::endian::native == std::endian::little) {
-                const int byte_index = std::countr_zero(diff) / 8;
-                const unsigned first = unsigned(diff >> (8 * byte_index)) & 0xFF;
-                return n - begin + 2 * byte_index + ((first & 0xF0) ? 0 : 1);
-            } else {
-                break;
-            }
+// The two pixels of a packed byte as two bytes, first pixel first in memory.
+struct PixelPairs {
+    std::array<std::uint8_t, 512> table{};
+    PixelPairs() {
+        for (int b = 0; b < 256; ++b) {
+            table[2 * std::size_t(b)] = std::uint8_t(b >> 4);
+            table[2 * std::size_t(b) + 1] = std::uint8_t(b & 15);
         }
-        n += 16;
     }
-    while (n + 2 <= end && pixels[n / 2] == byte_pattern) n += 2;
-    while (n < end && nibble(pixels, n) == value) ++n;
-    return n - begin;
+};
+const PixelPairs kPixelPairs;
+
+// Spreads the row's packed pixels to one byte each, with a stop value on both sides.
+void unpack_row(const std::uint8_t* pixels, std::size_t row_begin, std::size_t width,
+                std::uint8_t* row) {
+    std::size_t done = 0;
+    const std::uint8_t* src = pixels + row_begin / 2;
+    if (row_begin % 2 && width > 0) {
+        row[0] = *src++ & 15;
+        done = 1;
+    }
+    for (std::size_t i = 0; done + 2 * i < width; ++i)
+        std::memcpy(row + done + 2 * i, &kPixelPairs.table[2 * std::size_t(src[i])], 2);
+    std::memset(row + width, 0xFF, 8);
 }
 
-void encode_row(const std::uint8_t* pixels, std::size_t row_begin, std::size_t width,
+// Marks with a 1 bit every pixel whose colour differs from its left neighbour's, the first
+// pixel and the position just after the row included: the runs lie between the marks.
+// Eight pixels are compared at a time.
+void mark_run_starts(const std::uint8_t* row, std::size_t width, std::uint64_t* marks) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    const std::size_t words = width / 64 + 1;
+    for (std::size_t w = 0; w < words; ++w) {
+        std::uint64_t bits = 0;
+        for (std::size_t k = 0; k < 8; ++k) {
+            const std::size_t i = 64 * w + 8 * k;
+            if (i > width) break;
+            std::uint64_t here, left;
+            std::memcpy(&here, row + i, 8);
+            std::memcpy(&left, row + i - 1, 8);
+            const std::uint64_t diff = here ^ left;
+            // One high bit per byte that differs, then the eight high bits gathered.
+            const std::uint64_t nonzero = (((diff & kLow7) + kLow7) | diff) & kHigh;
+            bits |= ((nonzero * 0x0002040810204081ULL) >> 56) << (8 * k);
+        }
+        marks[w] = bits;
+    }
+    marks[width / 64] &= ~0ULL >> (63 - width % 64);  // nothing after the end mark
+}
+
+void encode_row(const std::uint64_t* marks, const std::uint8_t* row, std::size_t width,
                 UnitWriter& writer) {
-    const std::size_t row_end = row_begin + width;
-    std::size_t n = row_begin;
-    while (n < row_end) {
-        const unsigned value = nibble(pixels, n);
-        const unsigned colour = value & 3;
-        std::size_t run = run_length(pixels, n, row_end, value);
-        const bool reaches_end = n + run == row_end;
-        if (run > 255 && reaches_end) {
+    std::size_t x = 0;
+    while (x < width) {
+        std::size_t word = (x + 1) / 64;
+        std::uint64_t m = marks[word] & (~0ULL << ((x + 1) % 64));
+        while (!m) m = marks[++word];
+        const std::size_t end = 64 * word + std::size_t(std::countr_zero(m));
+        std::size_t run = end - x;
+        const unsigned colour = row[x] & 3u;
+        if (run > 255 && end == width) {
             writer.put_code(colour, 4);  // fourteen 0 bits: the rest of the row
         } else {
-            if (run > 255) run = 255;
-            if (run < 4)
-                writer.put_code(unsigned(run << 2) | colour, 1);
-            else if (run < 16)
-                writer.put_code(unsigned(run << 2) | colour, 2);
-            else if (run < 64)
-                writer.put_code(unsigned(run << 2) | colour, 3);
-            else
-                writer.put_code(unsigned(run << 2) | colour, 4);
+            if (run > 255) run = 255;  // the pixels after it start a new run
+            const unsigned units = 1 + (run >= 4) + (run >= 16) + (run >= 64);
+            writer.put_code(unsigned(run << 2) | colour, units);
         }
-        n += run;
+        x += run;
     }
-    if (writer.units % 2) writer.put(0);  // every row starts on a byte boundary
+    writer.end_row();
 }
 
 void put_u16(std::uint8_t* p, long value) {
@@ -116,11 +144,28 @@ std::optional<XsubRleImage> encode_xsub_rle(const std::uint8_t* pixels, std::siz
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
+    // One row spread to bytes (with a stop byte before and after it) and its run marks.
+    std::vector<std::uint8_t> row_buffer;
+    std::vector<std::uint64_t> marks;
+    try {
+        row_buffer.resize(w + 24);
+        marks.resize(w / 64 + 2);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    row_buffer[7] = 0xFF;
+    std::uint8_t* row = row_buffer.data() + 8;
     UnitWriter writer{image.data.data()};
-    // The picture's row r is stored row h - 1 - r: the bitmap keeps its rows bottom-up.
-    for (std::size_t r = 0; r < h; r += 2) encode_row(pixels, (h - 1 - r) * w, w, writer);
+    auto encode_picture_row = [&](std::size_t r) {
+        // The picture's row r is stored row h - 1 - r: the bitmap keeps its rows bottom-up.
+        unpack_row(pixels, (h - 1 - r) * w, w, row);
+        mark_run_starts(row, w, marks.data());
+        encode_row(marks.data(), row, w, writer);
+    };
+    for (std::size_t r = 0; r < h; r += 2) encode_picture_row(r);
     image.second_field_offset = std::uint16_t(writer.units / 2);
-    for (std::size_t r = 1; r < h; r += 2) encode_row(pixels, (h - 1 - r) * w, w, writer);
+    for (std::size_t r = 1; r < h; r += 2) encode_picture_row(r);
+    writer.flush();
     image.data.resize(writer.units / 2);
     image.data.shrink_to_fit();
     return image;
