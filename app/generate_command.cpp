@@ -65,8 +65,10 @@ Run:
   --delete-temp            delete the work folders after the run
   --work-root DIR          the folder for the work files
                            [the per-user cache folder + /tmp99]
-  --settings FILE          take styles, languages and "Delete Temp Files" from the
-                           window's settings file; options given here win
+  --settings FILE          take styles, languages, "Delete Temp Files" and the work
+                           folder from the window's settings file
+                           (~/.config/ferlin/Ferlin_Settings.ini); options given
+                           here win
   -h, --help               show this text
 
 Example:
@@ -174,7 +176,9 @@ std::optional<bool> FlagFromText(const QString& text) {
 
 // Applies what the window stored in its settings file; a missing or unusable value keeps
 // what was there.
-void ApplySettings(QSettings& settings, std::array<TrackOptions, 3>& tracks, bool& deleteTemp) {
+void ApplySettings(QSettings& settings, std::array<TrackOptions, 3>& tracks, bool& deleteTemp, QString& workRoot) {
+  const QString storedRoot = settings.value(QStringLiteral("WorkRoot")).toString();
+  if (!storedRoot.isEmpty()) workRoot = storedRoot;
   settings.beginGroup(QStringLiteral("Form1"));
   auto value = [&](const char* component, int n, const char* property) {
     return settings.value(QStringLiteral("%1%2.%3").arg(QLatin1String(component)).arg(n).arg(QLatin1String(property)));
@@ -327,6 +331,7 @@ int Generate(const QStringList& arguments) {
 
   std::array<TrackOptions, 3> tracks;
   bool deleteTemp = false;
+  QString workRoot = job::DefaultWorkRoot();
   if (parser.isSet(QStringLiteral("settings"))) {
     const QString file = parser.value(QStringLiteral("settings"));
     if (!QFileInfo(file).isFile()) {
@@ -334,7 +339,7 @@ int Generate(const QStringList& arguments) {
       return kExitUsage;
     }
     QSettings settings(file, QSettings::IniFormat);
-    ApplySettings(settings, tracks, deleteTemp);
+    ApplySettings(settings, tracks, deleteTemp, workRoot);
   }
   for (int n = 1; n <= 3; ++n) {
     if (auto error = ApplyTrackOptions(parser, n, tracks[static_cast<std::size_t>(n - 1)])) {
@@ -397,8 +402,7 @@ int Generate(const QStringList& arguments) {
   inputs.SourcePath = avi;
   inputs.Track1Ready = track1Ready;
   inputs.DeleteTempFiles = deleteTemp;
-  inputs.WorkRoot = parser.isSet(QStringLiteral("work-root")) ? parser.value(QStringLiteral("work-root"))
-                                                               : job::DefaultWorkRoot();
+  inputs.WorkRoot = parser.isSet(QStringLiteral("work-root")) ? parser.value(QStringLiteral("work-root")) : workRoot;
   for (int n = 0; n < trackCount; ++n) {
     const TrackOptions& track = tracks[static_cast<std::size_t>(n)];
     job::TrackInput& input = inputs.Tracks[static_cast<std::size_t>(n)];

@@ -206,12 +206,14 @@ TEST_F(GenerateE2eTest, CommandLineStyleLanguageAndCleanup) {
 TEST_F(GenerateE2eTest, SettingsFileGivesStylesAndTheCommandLineWins) {
   const QString settings = scratch.file(QStringLiteral("Ferlin_Settings.ini"));
   WriteFile(settings,
+            "[General]\n"
+            "WorkRoot=" + root.toStdString() + "\n"
             "[Form1]\n"
             "ComboBoxLang1.ItemIndex=35\n"              // fr FRENCH
             "JvColorButtonText1.ColorValue=#FFFF00\n"
             "offset1.Position=30\n");
-  const Outcome run = Generate({"--avi", source, "--sub1", srt, "--work-root", root, "--settings", settings,
-                                "--lang1", "de", "--margin1", "20"});
+  const Outcome run =
+      Generate({"--avi", source, "--sub1", srt, "--settings", settings, "--lang1", "de", "--margin1", "20"});
   ASSERT_EQ(run.status, 0) << run.err.toStdString();
   const std::string timecodes = ReadFile(root + QStringLiteral("/1/Converted.sub"));
   EXPECT_NE(timecodes.find("2 (255, 255, 0)\r\n"), std::string::npos);
