@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <ostream>
 
@@ -175,8 +176,12 @@ std::unique_ptr<AviWriter> avi_writer_create(const std::string& path, std::ostre
     if (!writer) return nullptr;
     writer->messages = &messages;
     // Delete first, then create exclusively: an old file is replaced, never appended to,
-    // and a link left at the path is not followed.
-    std::remove(path.c_str());
+    // and a link left at the path is not followed. Only a plain file or a link is deleted;
+    // a folder or a device at the path stays, and the create then fails.
+    std::error_code ec;
+    const auto type = std::filesystem::symlink_status(path, ec).type();
+    if (type == std::filesystem::file_type::regular || type == std::filesystem::file_type::symlink)
+        std::filesystem::remove(path, ec);
     writer->file = std::fopen(path.c_str(), "wbx");
     if (!writer->file) {
         messages << "Failed to open file: " << path << "\n";

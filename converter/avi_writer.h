@@ -53,7 +53,7 @@ struct AviWriter {
     ~AviWriter();
 };
 
-/// Deletes any file at `path` and creates it anew, empty. On failure prints
+/// Deletes a file (or link) at `path` and creates it anew, empty. On failure prints
 /// "Failed to open file: %s\n" on `messages` and gives no writer.
 std::unique_ptr<AviWriter> avi_writer_create(const std::string& path, std::ostream& messages);
 

@@ -228,6 +228,19 @@ TEST(AviWriter, ReplacesALinkInsteadOfWritingThroughIt) {
     EXPECT_FALSE(std::filesystem::is_symlink(dir.file("x.avi")));
 }
 
+TEST(AviWriter, NeverDeletesAFolderOrADevice) {
+    testing::TempDir dir;
+    std::filesystem::create_directory(dir.file("empty"));
+    std::ostringstream messages;
+    EXPECT_FALSE(avi_writer_create(dir.file("empty"), messages));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("empty")));
+    EXPECT_EQ(messages.str(), "Failed to open file: " + dir.file("empty") + "\n");
+    if (std::filesystem::exists("/dev/null")) {
+        EXPECT_FALSE(avi_writer_create("/dev/null", messages));
+        EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+    }
+}
+
 TEST(AviWriter, CannotCreateTheFile) {
     testing::TempDir dir;
     std::ostringstream messages;

@@ -22,6 +22,8 @@ struct PlaceCase {
     const char* want_error;  // nullptr when it succeeds
 };
 
+void PrintTo(const PlaceCase& c, std::ostream* out) { *out << c.name; }
+
 class PlaceBitmapTest : public ::testing::TestWithParam<PlaceCase> {};
 
 TEST_P(PlaceBitmapTest, PlacesOrRefuses) {
