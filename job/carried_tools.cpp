@@ -1,7 +1,6 @@
 #include "job/carried_tools.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include "job/work_folder.h"
 
 #include <algorithm>
 #include <cctype>
@@ -46,18 +45,8 @@ bool ExtractResourceToFile(std::string_view type, std::string_view name, const Q
     }
     return false;
   }
-  QSaveFile file(path);
-  const bool written =
-      file.open(QIODevice::WriteOnly) &&
-      file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) ==
-          static_cast<qint64>(bytes.size()) &&
-      file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner) &&
-      file.commit();
-  if (!written) {
-    if (error) *error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
-    return false;
-  }
-  return true;
+  return WriteWholeFile(path, reinterpret_cast<const char*>(bytes.data()), static_cast<std::int64_t>(bytes.size()),
+                        true, error);
 }
 
 }  // namespace ferlin::job

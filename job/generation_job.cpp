@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,16 +68,6 @@ struct FileStamp {
            Size == other.Size;
   }
 };
-
-bool WriteBytes(const QString& path, const std::string& bytes, QString* error) {
-  QSaveFile file(path);
-  const bool written = file.open(QIODevice::WriteOnly) &&
-                       file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
-                           static_cast<qint64>(bytes.size()) &&
-                       file.commit();
-  if (!written) *error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
-  return written;
-}
 
 class Run {
  public:
@@ -248,7 +237,10 @@ std::optional<JobResult> Run::RenderTrack(TrackPlan& track) {
 
   timer.start();
   QString error;
-  if (!WriteBytes(track.Folder + kTimecodeName, text, &error)) return Stop(JobStatus::Failed, error);
+  if (!WriteWholeFile(track.Folder + kTimecodeName, text.data(), static_cast<std::int64_t>(text.size()), false,
+                      &error)) {
+    return Stop(JobStatus::Failed, error);
+  }
   const QString converter = tracks_.front().Folder + kConverterName;
   const std::vector<std::string> script = {
       "cd " + ShellQuote(folder),

@@ -1,6 +1,6 @@
 #include "job/shell_script.h"
 
-#include <QSaveFile>
+#include "job/work_folder.h"
 
 namespace ferlin::job {
 
@@ -31,13 +31,7 @@ bool WriteShellScript(const QString& path, const std::vector<std::string>& lines
   // lines end with a line feed alone.
   std::string text = "#!/bin/sh\n";
   for (const std::string& line : lines) text += line + "\n";
-  QSaveFile file(path);
-  const bool written = file.open(QIODevice::WriteOnly) &&
-                       file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
-                       file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner) &&
-                       file.commit();
-  if (!written && error) *error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
-  return written;
+  return WriteWholeFile(path, text.data(), static_cast<std::int64_t>(text.size()), true, error);
 }
 
 }  // namespace ferlin::job

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <sys/stat.h>
@@ -62,6 +63,16 @@ bool DeleteFolderFiles(const QString& folder) {
   }
   const QByteArray native = QFile::encodeName(folder);
   return ::rmdir(native.constData()) == 0 && ok;
+}
+
+bool WriteWholeFile(const QString& path, const char* bytes, std::int64_t size, bool executable, QString* error) {
+  QSaveFile file(path);
+  QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+  if (executable) permissions |= QFileDevice::ExeOwner;
+  const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes, size) == size &&
+                       file.setPermissions(permissions) && file.commit();
+  if (!written && error) *error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+  return written;
 }
 
 std::int64_t FileSize64(const QString& path) {

@@ -27,6 +27,13 @@ QString TrackFolder(const QString& workRoot, int n, QString* error = nullptr);
 /// a folder that does not exist gives false and nothing changes.
 bool DeleteFolderFiles(const QString& folder);
 
+/// Writes `size` bytes to `path` as a whole: into a new file beside it, renamed over the
+/// old one when complete (so a file that is still open or running is replaced, not
+/// changed). With `executable` the file is made runnable by its owner. False with `error`
+/// set when it cannot be written.
+bool WriteWholeFile(const QString& path, const char* bytes, std::int64_t size, bool executable,
+                    QString* error = nullptr);
+
 /// The size of the file at `path` in bytes, or -1 when there is no such file.
 std::int64_t FileSize64(const QString& path);
 
