@@ -1,5 +1,6 @@
 #include "subtitles/subtitle.h"
 
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -119,6 +121,17 @@ TEST_F(SubtitleReader, FolderNamedLikeASubtitleIsUnsupported) {
   fs::create_directories(dir_ / "folder.srt");
   EXPECT_EQ(list_.LoadFromFile((dir_ / "folder.srt").string(), "25", true, 0, sink_).Status,
             LoadStatus::Unsupported);
+}
+
+TEST_F(SubtitleReader, UnreadableFileIsAReadError) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
+  const std::string path = Write("locked.srt", "1\n00:00:01,000 --> 00:00:02,000\nHi\n");
+  fs::permissions(path, fs::perms::none);
+  const LoadResult result = list_.LoadFromFile(path, "25", true, 0, sink_);
+  fs::permissions(path, fs::perms::owner_all);
+  EXPECT_EQ(result.Status, LoadStatus::Failed);
+  EXPECT_NE(result.Error.find("locked.srt"), std::string::npos) << result.Error;
+  EXPECT_TRUE(sink_.messages.empty());
 }
 
 // ---- SRT timing ----
