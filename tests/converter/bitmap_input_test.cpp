@@ -97,15 +97,6 @@ TEST(LoadFile, GivesTheWholeFileOrNothing) {
 
 // --- decoding -----------------------------------------------------------------------
 
-std::vector<std::uint8_t> packed_bottom_up(const IndexImage& image) {
-    std::vector<std::uint8_t> packed((std::size_t(image.width) * image.height + 1) / 2, 0);
-    std::size_t n = 0;
-    for (int y = image.height - 1; y >= 0; --y)
-        for (int x = 0; x < image.width; ++x, ++n)
-            packed[n / 2] |= (n % 2) ? image.at(x, y) : std::uint8_t(image.at(x, y) << 4);
-    return packed;
-}
-
 std::optional<DecodedBitmap> decode(const std::vector<std::uint8_t>& bytes, std::string* error = nullptr) {
     std::string e;
     auto result = decode_bitmap(bytes.data(), bytes.size(), e);
@@ -130,7 +121,7 @@ TEST(DecodeBitmap, MatchesPackingForOddAndEvenWidths) {
                 make_image(width, height, [&](int x, int y) { return (x * 7 + y * 3 + x / 5) % 4; });
             const auto bitmap = decode(make_bmp(image, testing::default_colours()));
             ASSERT_TRUE(bitmap) << width << "x" << height;
-            EXPECT_EQ(bitmap->pixels, packed_bottom_up(image)) << width << "x" << height;
+            EXPECT_EQ(bitmap->pixels, testing::pack_bottom_up(image)) << width << "x" << height;
         }
     }
 }
@@ -158,7 +149,7 @@ TEST(DecodeBitmap, MapsIndicesAboveThreeToTheNearestOfTheFirstFour) {
     const auto bitmap = decode(make_bmp(image, colours));
     ASSERT_TRUE(bitmap);
     const IndexImage want{11, 1, {0, 1, 2, 3, 1, 2, 3, 0, 0, 2, 2}};
-    EXPECT_EQ(bitmap->pixels, packed_bottom_up(want));
+    EXPECT_EQ(bitmap->pixels, testing::pack_bottom_up(want));
 }
 
 TEST(DecodeBitmap, TieGoesToTheLowerIndex) {

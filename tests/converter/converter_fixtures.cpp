@@ -38,6 +38,15 @@ IndexImage make_image(int width, int height, const std::function<int(int, int)>&
     return image;
 }
 
+std::vector<std::uint8_t> pack_bottom_up(const IndexImage& image) {
+    std::vector<std::uint8_t> packed((std::size_t(image.width) * image.height + 1) / 2, 0);
+    std::size_t n = 0;
+    for (int y = image.height - 1; y >= 0; --y)
+        for (int x = 0; x < image.width; ++x, ++n)
+            packed[n / 2] |= (n % 2) ? image.at(x, y) : std::uint8_t(image.at(x, y) << 4);
+    return packed;
+}
+
 namespace {
 void put16(std::vector<std::uint8_t>& b, std::uint32_t v) {
     b.push_back(std::uint8_t(v));

@@ -40,6 +40,10 @@ struct IndexImage {
 
 IndexImage make_image(int width, int height, const std::function<int(int x, int y)>& index);
 
+/// The picture packed as `decode_bitmap` gives it: bottom row first, two pixels a byte
+/// (first in the high half), no filling between rows.
+std::vector<std::uint8_t> pack_bottom_up(const IndexImage& image);
+
 /// An uncompressed 4-bit BMP as the renderer writes it: 40-byte information header, a
 /// 16-entry colour table (missing entries black), rows bottom-up padded to 4 bytes.
 std::vector<std::uint8_t> make_bmp(const IndexImage& image, const std::vector<Rgb>& colours);

@@ -12,18 +12,8 @@ namespace {
 using testing::IndexImage;
 using testing::make_image;
 
-// Packs a top-first picture the way decode_bitmap gives it: bottom row first, no filling.
-std::vector<std::uint8_t> pack(const IndexImage& image) {
-    std::vector<std::uint8_t> packed((std::size_t(image.width) * image.height + 1) / 2, 0);
-    std::size_t n = 0;
-    for (int y = image.height - 1; y >= 0; --y)
-        for (int x = 0; x < image.width; ++x, ++n)
-            packed[n / 2] |= (n % 2) ? image.at(x, y) : std::uint8_t(image.at(x, y) << 4);
-    return packed;
-}
-
 XsubRleImage encode(const IndexImage& image) {
-    const std::vector<std::uint8_t> packed = pack(image);
+    const std::vector<std::uint8_t> packed = testing::pack_bottom_up(image);
     auto rle = encode_xsub_rle(packed.data(), packed.size(), image.width, image.height);
     EXPECT_TRUE(rle);
     return rle ? *rle : XsubRleImage{};
