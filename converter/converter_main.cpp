@@ -1,5 +1,6 @@
 #include "converter_main.h"
 
+#include <filesystem>
 #include <ostream>
 
 #include "avi_writer.h"
@@ -49,6 +50,17 @@ bool write_entry(AviWriter& writer, int stream, const TimecodeEntry& entry,
     // A failed chunk does not stop the run; the writer remembers it for the close.
     avi_writer_write_chunk(writer, stream, 0, packet->data(), std::uint32_t(packet->size()));
     return true;
+}
+
+// The input file that the output path names, if any.
+const std::string* input_at(const std::string& output, const std::string& timecode,
+                            const TimecodeTable& table) {
+    std::error_code ec;
+    if (!std::filesystem::exists(output, ec)) return nullptr;
+    if (std::filesystem::equivalent(output, timecode, ec)) return &timecode;
+    for (const TimecodeEntry& entry : table.entries)
+        if (std::filesystem::equivalent(output, entry.bitmap_path, ec)) return &entry.bitmap_path;
+    return nullptr;
 }
 
 }  // namespace
@@ -118,6 +130,14 @@ int run_converter(const std::vector<std::string>& args, std::ostream& out,
     const int height = track_height(table->frame_height, options.pal_mode);
     log.line(std::to_string(height));
     log.close();
+
+    // Creating the output deletes whatever file is at its path first: never one of the
+    // run's own inputs.
+    if (const std::string* input = input_at(options.output_path, options.timecode_path, *table)) {
+        out << "Output file " << options.output_path << " is the input file " << *input << ".\n";
+        out.flush();
+        return kExitFailure;
+    }
 
     // Nothing touches the output path before every entry has passed its checks.
     std::unique_ptr<AviWriter> writer = avi_writer_create(options.output_path, out);

@@ -185,6 +185,20 @@ TEST(RunConverter, FailuresAndWhatTheyLeaveBehind) {
              testing::write_file(t.timecode, timecode_text("PAL", {good}));
          },
          "Unable to open %d/a.bmp.\n", false},
+        {"output is a bitmap of the track",
+         [&](Track& t) {
+             t.bitmap("a.bmp", 100, 52);
+             testing::write_file(t.timecode, timecode_text("PAL", {good}));
+             t.output = t.dir.file("a.bmp");
+         },
+         "Output file %o is the input file %d/a.bmp.\n", false},
+        {"output is the timecode file",
+         [&](Track& t) {
+             t.bitmap("a.bmp", 100, 52);
+             testing::write_file(t.timecode, timecode_text("PAL", {good}));
+             t.output = t.timecode;
+         },
+         "Output file %o is the input file %o.\n", false},
         {"output folder missing",
          [&](Track& t) {
              t.bitmap("a.bmp", 100, 52);
@@ -207,6 +221,9 @@ TEST(RunConverter, FailuresAndWhatTheyLeaveBehind) {
         EXPECT_EQ(printed.substr(lines_end + 14), want) << c.name;
         if (c.output_kept) {
             EXPECT_EQ(testing::read_text(t.output), "older") << c.name;
+        }
+        if (t.output == t.timecode || t.output == t.dir.file("a.bmp")) {
+            EXPECT_GT(std::filesystem::file_size(t.output), 5u) << c.name << ": the input was kept";
         }
     }
 }
