@@ -47,12 +47,26 @@ QString TrackFolder(const QString& workRoot, int n, QString* error) {
   if (!MakeFolder(root, error)) return {};
   const QString track = root + QString::number(n) + QLatin1Char('/');
   if (!MakeFolder(track, error)) return {};
+  // The carried tools are written into track folder 1 and run from there, so a folder that
+  // someone else could change between the writing and the start is refused.
+  struct stat info {};
+  if (::lstat(QFile::encodeName(track.chopped(1)).constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+      info.st_uid != ::geteuid() || (info.st_mode & 022) != 0) {
+    if (error) {
+      *error = QStringLiteral("The work folder %1 is not private to you (a link, another user's folder, or "
+                              "writable by others); choose another work folder")
+                   .arg(track);
+    }
+    return {};
+  }
   return track;
 }
 
 bool DeleteFolderFiles(const QString& folder) {
+  // A link is not followed: the files it leads to are not the work folder's.
+  struct stat info {};
+  if (::lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
   QDir dir(folder);
-  if (!dir.exists()) return false;
   bool ok = true;
   const QFileInfoList entries =
       dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);

@@ -17,14 +17,16 @@ QString DefaultWorkRoot();
 QString WithTrailingSlash(const QString& root);
 
 /// Makes the work root (mode 0700 when it is created here) and track folder `n` inside it,
-/// and returns the track folder with its final "/". An existing folder is used as it is.
-/// Returns an empty text and sets `error` when a folder cannot be made.
+/// and returns the track folder with its final "/". An existing folder is used as it is,
+/// provided the track folder is a real folder of the current user that nobody else may
+/// write to. Returns an empty text and sets `error` otherwise or when a folder cannot be
+/// made.
 QString TrackFolder(const QString& workRoot, int n, QString* error = nullptr);
 
 /// Deletes every entry directly inside `folder` (given without its final "/") that is not
 /// a folder, then removes `folder` itself. Sub-folders are not entered, so a folder that
 /// still holds one is not removed. True when every deletion and the removal succeeded;
-/// a folder that does not exist gives false and nothing changes.
+/// a folder that does not exist, or is a symbolic link, gives false and nothing changes.
 bool DeleteFolderFiles(const QString& folder);
 
 /// Writes `size` bytes to `path` as a whole: into a new file beside it, renamed over the

@@ -52,6 +52,20 @@ TEST(TrackFolder, ReportsAFolderThatCannotBeMade) {
   EXPECT_TRUE(error.contains(QStringLiteral("plain"))) << error.toStdString();
 }
 
+TEST(TrackFolder, RefusesFoldersOthersCouldChange) {
+  ScratchFolder scratch;
+  const QString root = scratch.file(QStringLiteral("root"));
+  QDir().mkpath(root + QStringLiteral("/1"));
+  ::chmod(QFile::encodeName(root + QStringLiteral("/1")).constData(), 0777);
+  QString error;
+  EXPECT_EQ(TrackFolder(root, 1, &error), QString());
+  EXPECT_TRUE(error.contains(QStringLiteral("not private"))) << error.toStdString();
+  // A link in place of a track folder is refused too.
+  QDir().mkpath(scratch.file(QStringLiteral("elsewhere")));
+  ASSERT_TRUE(QFile::link(scratch.file(QStringLiteral("elsewhere")), root + QStringLiteral("/2")));
+  EXPECT_EQ(TrackFolder(root, 2, &error), QString());
+}
+
 TEST(WithTrailingSlash, ExactlyOneSlash) {
   EXPECT_EQ(WithTrailingSlash(QStringLiteral("/a/b")), QStringLiteral("/a/b/"));
   EXPECT_EQ(WithTrailingSlash(QStringLiteral("/a/b//")), QStringLiteral("/a/b/"));
@@ -80,6 +94,13 @@ TEST(DeleteFolderFiles, SkipsSubFoldersAndMissingFolders) {
   EXPECT_FALSE(DeleteFolderFiles(root));  // the track folder is not entered, so the root stays
   EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/1/t.xsub")));
   EXPECT_FALSE(DeleteFolderFiles(scratch.file(QStringLiteral("missing"))));
+  // A link to a folder is not followed.
+  QDir().mkpath(scratch.file(QStringLiteral("precious")));
+  WriteFile(scratch.file(QStringLiteral("precious/file")), "x");
+  ASSERT_TRUE(QFile::link(scratch.file(QStringLiteral("precious")), root + QStringLiteral("/3")));
+  EXPECT_FALSE(DeleteFolderFiles(root + QStringLiteral("/3")));
+  EXPECT_TRUE(QFileInfo::exists(scratch.file(QStringLiteral("precious/file"))));
+  QFile::remove(root + QStringLiteral("/3"));
   // Track folder first, then the root: both go.
   EXPECT_TRUE(DeleteFolderFiles(root + QStringLiteral("/1")));
   EXPECT_TRUE(DeleteFolderFiles(root));
