@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "av_error.h"
+#include "avi_language.h"
 
 namespace muxer {
 
@@ -27,6 +28,7 @@ bool AviOutput::open(const std::string& path, std::string* error)
         *error = "cannot write \"" + path + "\": " + av_error_text(ret);
         return false;
     }
+    path_ = path;
     return true;
 }
 
@@ -58,6 +60,7 @@ int AviOutput::add_copy_of(const AVStream* source, std::string* error)
     stream->sample_aspect_ratio = source->sample_aspect_ratio;
     stream->disposition = source->disposition;
     av_dict_copy(&stream->metadata, source->metadata, 0);
+    languages_.push_back(0);
     return stream->index;
 }
 
@@ -75,8 +78,11 @@ int AviOutput::add_xsub_stream(const std::string& title, const std::string& lang
     stream->codecpar->width = width;
     stream->codecpar->height = height;
     stream->time_base = AVRational{1, 1000};
+    // The title goes into the stream's "strn" chunk. The language is not set as stream
+    // metadata: the AVI muxer would write it as a second "strn" that readers take for the
+    // title. It goes into the stream header's wLanguage field once the file is complete.
     av_dict_set(&stream->metadata, "title", title.c_str(), 0);
-    (void)language;
+    languages_.push_back(windows_language_id(language));
     return stream->index;
 }
 
@@ -148,7 +154,7 @@ bool AviOutput::finish(std::string* error)
         *error = "cannot close the output: " + av_error_text(ret);
         return false;
     }
-    return true;
+    return write_stream_languages(path_, languages_, error);
 }
 
 }  // namespace muxer

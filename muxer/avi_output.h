@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -42,11 +44,14 @@ public:
     /// Writes one XSUB packet, placed at its start time.
     bool write_subtitle(int index, const SubtitlePacket& subtitle, std::string* error);
 
-    /// Writes the index and the final header and closes the file.
+    /// Writes the index and the final header, closes the file and puts each subtitle
+    /// stream's language into its stream header.
     bool finish(std::string* error);
 
 private:
     AVFormatContext* context_ = nullptr;
+    std::string path_;
+    std::vector<uint16_t> languages_;  ///< Windows language id per stream, 0 for none
     bool header_written_ = false;
 };
 

@@ -183,6 +183,8 @@ TEST_F(DivxmuxTest, SubtitlesShowAtTheirTimePlaceAndColours)
     const RunResult r = run_divxmux(line_for(pal2_, out, {{"en", xsub_}, {"fr", dir_->file("film.idx")}}));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(probe_streams(out).find("codec_tag_string=DXSB|tag:title=Subtitle - fr\n"), std::string::npos);
+    // The stream headers carry the subtitle languages as Windows language ids.
+    EXPECT_EQ(stream_languages(out), (std::vector<int>{0, 0, 0, 0x0409, 0x040C}));
 
     const auto track1 = shown_subtitles(out, 0);
     ASSERT_EQ(track1.size(), 2u);

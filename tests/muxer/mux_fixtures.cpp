@@ -255,6 +255,17 @@ std::vector<AviChunk> movi_chunks(const std::string& path)
     return chunks;
 }
 
+std::vector<int> stream_languages(const std::string& path)
+{
+    const std::string d = read_text(path);
+    std::vector<int> languages;
+    for (size_t at = d.find("strh"); at != std::string::npos && at < 64 * 1024; at = d.find("strh", at + 4)) {
+        if (at >= 8 && d.compare(at - 4, 4, "strl") == 0 && at + 8 + 16 <= d.size())
+            languages.push_back(static_cast<uint8_t>(d[at + 8 + 14]) | static_cast<uint8_t>(d[at + 8 + 15]) << 8);
+    }
+    return languages;
+}
+
 XsubHeader parse_header(const std::vector<uint8_t>& p)
 {
     XsubHeader h;

@@ -86,6 +86,9 @@ struct AviChunk {
 };
 std::vector<AviChunk> movi_chunks(const std::string& path);
 
+/// The wLanguage field of each stream header ("strh") of an AVI file, in stream order.
+std::vector<int> stream_languages(const std::string& path);
+
 /// The header fields of an XSUB packet.
 struct XsubHeader {
     std::string stamp;

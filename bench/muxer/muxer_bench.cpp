@@ -1,0 +1,144 @@
+// Times divxmux on a large source against the two baselines of the same run: copying
+// the file (`cp`, the floor) and FFmpeg's own stream copy (`ffmpeg -map 0 -c copy`, the
+// peer). Prints the times and the two ratios.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "avi_output.h"
+#include "xsub_packet.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRuns = 5;
+constexpr double kSeconds = 32;  // of noisy video at the lowest quantiser: over 250 MB
+
+// Runs a program with its arguments (no shell), its output thrown away; gives seconds.
+// The dirty pages of the run before are written out first, outside the time, so that
+// no run pays for another's writing.
+double run_timed(const std::vector<std::string>& args)
+{
+    sync();
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        freopen("/dev/null", "w", stdout);
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::cerr << "muxer_bench: " << args[0] << " failed\n";
+        std::exit(1);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// An XSUB AVI of one picture every two seconds, as divxmux's subtitle input.
+void make_track(const std::string& path, int number)
+{
+    muxer::AviOutput out;
+    std::string error;
+    if (!out.open(path, &error) ||
+        out.add_xsub_stream("sub", "", 720, 576, &error) < 0 || !out.start(&error)) {
+        std::cerr << "muxer_bench: " << error << "\n";
+        std::exit(1);
+    }
+    muxer::IndexedBitmap bitmap;
+    bitmap.width = 400;
+    bitmap.height = 60;
+    for (int y = 0; y < bitmap.height; ++y)
+        for (int x = 0; x < bitmap.width; ++x)
+            bitmap.pixels.push_back(static_cast<uint8_t>((x / 7 + y / 5 + number) % 4));
+    for (int64_t t = 500; t < kSeconds * 1000; t += 2000) {
+        muxer::SubtitlePacket packet;
+        packet.start_ms = t;
+        packet.end_ms = t + 1500;
+        packet.data = muxer::make_xsub_packet(t, t + 1500, 160, 480 - 70 * number, bitmap,
+                                              {0x000000, 0xFFFFFF, 0xFF0000, 0xFFFF00});
+        if (!out.write_subtitle(0, packet, &error)) {
+            std::cerr << "muxer_bench: " << error << "\n";
+            std::exit(1);
+        }
+    }
+    if (!out.finish(&error)) {
+        std::cerr << "muxer_bench: " << error << "\n";
+        std::exit(1);
+    }
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main()
+{
+    const fs::path work = MUXER_BENCH_WORK_ROOT;
+    fs::remove_all(work);
+    fs::create_directories(work);
+    const std::string source = (work / "source.avi").string();
+    const std::string seconds = std::to_string(kSeconds);
+    std::cout << "muxer_bench: making the source (" << kSeconds << " s of noisy PAL video)...\n"
+              << std::flush;
+    run_timed({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+               "testsrc2=size=720x576:rate=25:duration=" + seconds + ",noise=alls=24:allf=t",
+               "-f", "lavfi", "-i", "sine=frequency=440:duration=" + seconds, "-f", "lavfi", "-i",
+               "sine=frequency=660:duration=" + seconds, "-map", "0", "-map", "1", "-map", "2",
+               "-c:v", "mpeg4", "-vtag", "DX50", "-q:v", "1", "-c:a:0", "libmp3lame", "-c:a:1",
+               "ac3", source});
+    std::vector<std::string> tracks;
+    for (int n = 1; n <= 3; ++n) {
+        tracks.push_back((work / ("track" + std::to_string(n) + ".avi")).string());
+        make_track(tracks.back(), n);
+    }
+    const double megabytes = static_cast<double>(fs::file_size(source)) / 1e6;
+
+    const std::string copy = (work / "copy.avi").string();
+    const std::string peer = (work / "peer.avi").string();
+    const std::string ours = (work / "ferlin.divx").string();
+    std::vector<std::string> mux = {DIVXMUX_PATH, "-v", source, "-a", "#1", source, "-a", "#2", source};
+    for (size_t n = 0; n < tracks.size(); ++n)
+        mux.insert(mux.end(), {"-s", "(Subtitle", "-", std::string("e") + char('a' + n) + ";02)", tracks[n]});
+    mux.insert(mux.end(), {"-o", ours});
+
+    std::vector<double> cp_times, peer_times, mux_times;
+    for (int run = 0; run < kRuns; ++run) {
+        // The three in turn, so that a slow moment of the shared machine hits all alike.
+        cp_times.push_back(run_timed({"cp", source, copy}));
+        peer_times.push_back(run_timed({"ffmpeg", "-v", "error", "-y", "-i", source, "-map", "0",
+                                        "-c", "copy", peer}));
+        mux_times.push_back(run_timed(mux));
+        fs::remove(copy);
+        fs::remove(peer);
+        fs::remove(ours);
+    }
+    const double cp_s = median(cp_times), peer_s = median(peer_times), mux_s = median(mux_times);
+    std::printf("source: %.1f MB, 2 audio streams, 3 subtitle tracks; median of %d runs\n",
+                megabytes, kRuns);
+    std::printf("cp                     %7.3f s\n", cp_s);
+    std::printf("ffmpeg -map 0 -c copy  %7.3f s\n", peer_s);
+    std::printf("divxmux                %7.3f s\n", mux_s);
+    std::printf("divxmux / cp           %7.2f  (goal: at most 1.2)\n", mux_s / cp_s);
+    std::printf("divxmux / ffmpeg copy  %7.2f  (goal: at most 1.0)\n", mux_s / peer_s);
+    fs::remove_all(work);
+    return 0;
+}
