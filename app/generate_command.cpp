@@ -113,8 +113,8 @@ class ConsoleReporter final : public job::JobReporter {
       std::printf("\r  %d/%d (%d%%)", value - minimum_, maximum_ - minimum_, percent);
       open_ = true;
     } else {
-      // Into a file or a pipe: one line per tenth.
-      if (percent / 10 == lastShown_ || (percent % 10 != 0 && value != maximum_)) return;
+      // Into a file or a pipe: a line each time another tenth is reached.
+      if (percent / 10 == lastShown_) return;
       std::printf("  %d%%\n", percent);
       lastShown_ = percent / 10;
     }
