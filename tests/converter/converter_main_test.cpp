@@ -1,4 +1,5 @@
 #include "converter_main.h"
+#include "converter_log.h"
 
 #include <gtest/gtest.h>
 
@@ -236,6 +237,21 @@ TEST(RunConverter, CannotCreateTheLog) {
     EXPECT_EQ(t.run({}, &printed), 1);
     EXPECT_NE(printed.find("REPOS Mode: 0\nCannot create logfile\n"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(t.output));
+}
+
+TEST(FileLog, EveryLineIsOnDiskAsSoonAsItIsWritten) {
+    testing::TempDir dir;
+    const std::string path = dir.file("vantrex.log");
+    testing::write_file(path, std::string("an earlier run's log"));
+    FileLog log;
+    ASSERT_TRUE(log.create(path));
+    EXPECT_EQ(testing::read_text(path), "");
+    log.line("4");
+    EXPECT_EQ(testing::read_text(path), "4\r\n");
+    log.line("PAL 576");
+    log.line("");
+    EXPECT_EQ(testing::read_text(path), "4\r\nPAL 576\r\n\r\n");
+    EXPECT_FALSE(log.create(dir.file("none/vantrex.log")));
 }
 
 // --- the program itself -------------------------------------------------------------
