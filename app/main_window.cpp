@@ -115,6 +115,8 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent) : QWidget(parent), dialogs_(di
 
 TForm1::~TForm1() = default;
 
+void TForm1::SetAboutWindow(TForm2* about) { about_ = about; }
+
 // ---- Layout ----
 
 void TForm1::BuildWindow() {
@@ -152,6 +154,7 @@ void TForm1::BuildWindow() {
 
   CheckBoxDeleteTemp = new QCheckBox(QStringLiteral("Delete Temp Files"), this);
   place(CheckBoxDeleteTemp, "CheckBoxDeleteTemp", 104, 8, 105, 17);
+  CheckBoxDeleteTemp->setStyleSheet(QStringLiteral("QCheckBox { spacing: 2px; }"));
 
   CheckBoxFilmFrame = new QCheckBox(QStringLiteral("Preview on a film frame"), this);
   place(CheckBoxFilmFrame, "CheckBoxFilmFrame", 216, 8, 150, 17);
@@ -503,6 +506,8 @@ void TForm1::LoadSubtitleFile(int track, const QString& path) {
     }
     PageView view(*this, track);
     render::CheckTrackStyle(list, view);
+    // A track that passed shows its first entry on the frame at once.
+    offset1Change(track);
   } else {
     trackReady_[i] = true;
     DisableStyleControls(track);
@@ -543,7 +548,17 @@ void TForm1::RenderPreview(int track, int entry) {
 
 void TForm1::ShowRender(const render::RenderResult& result) {
   lastRender_ = result;
-  preview2->setPixmap(QPixmap::fromImage(result.Picture));
+  // The player shows palette entry 0 (the blue background) fully transparent, so the
+  // preview does too: the subtitle is judged over the picture, as it will be seen.
+  QImage shown = result.Picture.convertToFormat(QImage::Format_ARGB32);
+  const QRgb background = qRgb(0, 0, 255);
+  for (int y = 0; y < shown.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(shown.scanLine(y));
+    for (int x = 0; x < shown.width(); ++x) {
+      if (row[x] == background) row[x] = qRgba(0, 0, 0, 0);
+    }
+  }
+  preview2->setPixmap(QPixmap::fromImage(shown));
   preview2->setGeometry(kPreviewLeft + result.BitmapLeft, kPreviewTop + result.BitmapTop, result.W, result.H);
   preview2->show();
   preview2->raise();

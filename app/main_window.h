@@ -66,7 +66,7 @@ class TForm1 : public QWidget {
   explicit TForm1(Dialogs& dialogs, QWidget* parent = nullptr);
   ~TForm1() override;
 
-  void SetAboutWindow(TForm2* about) { about_ = about; }
+  void SetAboutWindow(TForm2* about);
   /// The settings file written when the window closes (none: nothing is written).
   void SetSettingsFile(const QString& path) { settingsPath_ = path; }
   /// The folder the runs work in; empty means the per-user default.
