@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "avi_output.h"
 #include "mux_fixtures.h"
 
 namespace muxer::testing {
@@ -326,6 +327,21 @@ TEST_F(DivxmuxTest, RefusesBadInputAndLeavesNoOutput)
     write_file(out_->file("broken.idx"), std::string("size: 720x576\npalette: 0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n"
                                                      "timestamp: 00:00:01:000, filepos: 000100000\n"));
     write_file(out_->file("broken.sub"), std::vector<uint8_t>(2048, 0));
+    // An AVI whose XSUB stream holds a packet without its timestamp text.
+    const std::string garbled = out_->file("garbled.avi");
+    {
+        AviOutput writer;
+        std::string error;
+        SubtitlePacket packet;
+        packet.data.assign(60, 'x');
+        ASSERT_TRUE(writer.open(garbled, &error) && writer.add_xsub_stream("sub", "", 720, 576, &error) == 0 &&
+                    writer.start(&error) && writer.write_subtitle(0, packet, &error) && writer.finish(&error))
+            << error;
+    }
+    // A film whose stream #3 is a subtitle stream.
+    const std::string with_subtitles = out_->file("subbed.avi");
+    ASSERT_EQ(run_divxmux(line_for(pal2_, with_subtitles, {{"en", xsub_}})).status, 0);
+
     const std::string out = out_->file("ferlin.divx");
     const std::string v = pal2_.path;
     const std::string missing = out_->file("missing.avi");
@@ -351,6 +367,8 @@ TEST_F(DivxmuxTest, RefusesBadInputAndLeavesNoOutput)
          "divxmux: the video \"" + audio_only + "\" has no video stream\n"},
         {"audio stream the source lacks", {"-v", v, "-a", "#3", v, "-o", out}, 1,
          "divxmux: -a #3 \"" + v + "\": the video has no stream #3 (it has 3 streams, #0 to #2)\n"},
+        {"-a names a subtitle stream", {"-v", with_subtitles, "-a", "#3", with_subtitles, "-o", out}, 1,
+         "divxmux: -a #3 \"" + with_subtitles + "\": stream #3 of the video is not an audio stream\n"},
         {"audio from another file", {"-v", v, "-a", "#1", ntsc1_.path, "-o", out}, 1,
          "\": audio is taken from the video \"" + v + "\" only, not from another file\n"},
         {"missing subtitle", with_sub(missing), 1,
@@ -360,6 +378,8 @@ TEST_F(DivxmuxTest, RefusesBadInputAndLeavesNoOutput)
              "\" is neither an AVI file with an XSUB stream nor a VobSub index (.idx)\n"},
         {"AVI without XSUB as subtitle", with_sub(ntsc1_.path), 1,
          "divxmux: \"" + ntsc1_.path + "\" is an AVI file without an XSUB subtitle stream\n"},
+        {"XSUB packet without its time", with_sub(garbled), 1,
+         "divxmux: \"" + garbled + "\": subtitle 1 is not an XSUB packet (no [HH:MM:SS.mmm-HH:MM:SS.mmm] time)\n"},
         {"VobSub without its .sub", with_sub(out_->file("lonely.idx")), 1,
          "divxmux: cannot read \"" + out_->file("lonely.sub") + "\", the pictures of \"" +
              out_->file("lonely.idx") + "\"\n"},
