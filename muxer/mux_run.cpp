@@ -245,8 +245,8 @@ ExitStatus run_mux(const MuxCommand& command, std::ostream& progress, std::ostre
         }
         const AVRational time_base = raw_source->streams[packet->stream_index]->time_base;
         const int64_t when = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
-        if (when != AV_NOPTS_VALUE) {
-            // Each subtitle goes in just before the first source packet at or after its start.
+        if (when != AV_NOPTS_VALUE && packet->stream_index == video_index) {
+            // Each subtitle goes in just before the first video frame at or after its start.
             const int64_t now_ms = av_rescale_q(when, time_base, AVRational{1, 1000});
             while (next_subtitle < queue.size() && queue[next_subtitle].start_ms <= now_ms) {
                 const QueuedSubtitle& q = queue[next_subtitle++];
