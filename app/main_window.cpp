@@ -592,6 +592,7 @@ void TForm1::PageControlChange() {
 }
 
 void TForm1::BitBtnChangeImageClick() {
+  badPicture_.clear();
   const QString pal =
       dialogs_.OpenFile(QStringLiteral("Load 720x576 PAL image"),
                         QStringLiteral("Load your PAL 720x576 BMP (*.bmp *.BMP);;Pictures (*.bmp *.png *.jpg *.jpeg)"),
@@ -643,10 +644,14 @@ void TForm1::LoadPreviewBackground() {
       QImageReader reader(own);
       picture = reader.read();
       if (picture.isNull()) {
-        // The frame keeps its new size; the picture it showed before stays.
-        ReportError(QStringLiteral("%1: %2").arg(own, reader.errorString()));
+        // The frame keeps its new size; the picture it showed before stays. Each broken
+        // file is reported once: the frame is reloaded whenever the window becomes active,
+        // and closing the message box activates it again.
+        if (own != badPicture_) ReportError(QStringLiteral("%1: %2").arg(own, reader.errorString()));
+        badPicture_ = own;
         return;
       }
+      badPicture_.clear();
     } else {
       picture = QImage(QLatin1String(pal ? kPalPicture : kNtscPicture));
     }

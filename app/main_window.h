@@ -199,6 +199,7 @@ class TForm1 : public QWidget {
   job::JobResult lastJob_;
   bool filmFramePreview_ = false;
   QString filmFrameSource_;
+  QString badPicture_;  // a user picture that could not be read, already reported
   QImage filmFrame_;
 };
 

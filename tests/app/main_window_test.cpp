@@ -673,6 +673,9 @@ TEST_F(MainWindowTest, ChangeImageUsesOwnPictures) {
   window_->LoadPreviewBackground();
   ASSERT_EQ(dialogs_.messages.size(), 1);
   EXPECT_TRUE(dialogs_.messages[0].startsWith(ntsc));
+  // Once: every activation reloads the frame, and a box per activation would never end.
+  window_->LoadPreviewBackground();
+  EXPECT_EQ(dialogs_.messages.size(), 1);
 }
 
 // A whole run from the window: the real converter and muxer, carried inside the program.
@@ -743,6 +746,26 @@ TEST_F(MainWindowRunTest, CancelStopsTheRunAndRestoresControls) {
   dialogs_.messages.clear();
   window_->Button2Click();
   EXPECT_EQ(window_->LastJob().Status, job::JobStatus::DoneOk);
+}
+
+}  // namespace
+}  // namespace ferlin::app
+
+namespace ferlin::app {
+namespace {
+
+TEST_F(MainWindowRunTest, ClosingDuringRunCancelsItThenCloses) {
+  PrepareRun();
+  const QString ini = Dir().filePath(QStringLiteral("at_close.ini"));
+  window_->SetSettingsFile(ini);
+  window_->show();
+  bool closedAtOnce = true;
+  QTimer::singleShot(0, window_.get(), [&] { closedAtOnce = window_->close(); });
+  window_->Button2Click();
+  EXPECT_FALSE(closedAtOnce) << "the window waits for the run to unwind";
+  EXPECT_EQ(window_->LastJob().Status, job::JobStatus::Cancelled);
+  EXPECT_FALSE(window_->isVisible()) << "and closes once it has";
+  EXPECT_TRUE(QFile::exists(ini));
 }
 
 }  // namespace
