@@ -33,6 +33,22 @@ struct QueuedSubtitle {
     const SubtitlePacket* packet;
 };
 
+// The frame that subtitles are placed on, as the converter's tracks place them: 720
+// pixels wide, 576 rows for a film of exactly 25 frames per second (PAL), else 480 (NTSC).
+struct SubtitleFrame {
+    int width;
+    int height;
+};
+
+SubtitleFrame subtitle_frame(const AVStream* video)
+{
+    AVRational rate = video->avg_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0)
+        rate = video->r_frame_rate;
+    const bool pal = rate.den > 0 && av_cmp_q(rate, AVRational{25, 1}) == 0;
+    return {720, pal ? 576 : 480};
+}
+
 bool same_file(const std::string& a, const std::string& b)
 {
     std::error_code ec;
@@ -154,7 +170,7 @@ ExitStatus run_mux(const MuxCommand& command, std::ostream& progress, std::ostre
     }
     if (video_index < 0)
         return fail(messages, "the video \"" + command.video + "\" has no video stream");
-    const AVCodecParameters* video = raw_source->streams[video_index]->codecpar;
+    const SubtitleFrame frame = subtitle_frame(raw_source->streams[video_index]);
 
     std::vector<CopiedStream> copied{{video_index, -1}};
     for (const AudioOption& audio : command.audio) {
@@ -182,7 +198,7 @@ ExitStatus run_mux(const MuxCommand& command, std::ostream& progress, std::ostre
     // Every subtitle track, read whole before anything is written.
     std::vector<SubtitleTrack> tracks(command.subtitles.size());
     for (size_t t = 0; t < command.subtitles.size(); ++t) {
-        if (!read_subtitle_track(command.subtitles[t], video->width, video->height, &tracks[t],
+        if (!read_subtitle_track(command.subtitles[t], frame.width, frame.height, &tracks[t],
                                  messages, &error))
             return fail(messages, error);
     }
@@ -210,8 +226,8 @@ ExitStatus run_mux(const MuxCommand& command, std::ostream& progress, std::ostre
     std::vector<QueuedSubtitle> queue;
     for (size_t t = 0; t < tracks.size(); ++t) {
         const SubtitleOption& option = command.subtitles[t];
-        const int index = output.add_xsub_stream(option.title, option.language, video->width,
-                                                 video->height, &error);
+        const int index = output.add_xsub_stream(option.title, option.language, frame.width,
+                                                 frame.height, &error);
         if (index < 0)
             return fail(messages, error);
         for (const SubtitlePacket& packet : tracks[t].packets)

@@ -289,6 +289,44 @@ TEST_F(DivxmuxTest, ClampsVobSubPicturesToTheFrameAndMakesTransparencyColourZero
     EXPECT_TRUE(near(pixel(frame, 720, 714, 470), kRed));
 }
 
+TEST_F(DivxmuxTest, PlacesSubtitlesOnThePalOrNtscFrameWhateverTheFilmSize)
+{
+    // Like the converter's tracks, subtitles sit on a 720 x 576 frame for a 25 fps film
+    // and on 720 x 480 otherwise, also when the film itself is smaller.
+    VobSubPicture low;
+    low.time_ms = 200;
+    low.stop_delay = 45;
+    low.x = 100;
+    low.y = 500;
+    low.image = make_image(40, 20, [](int, int) { return 1; });
+    make_vobsub(out_->file("low"), 720, 576, kVobPalette, {low});
+    struct Case {
+        const char* rate;
+        int height;
+        size_t pictures;
+    };
+    for (const Case& c : {Case{"25", 576, 1}, Case{"24000/1001", 480, 0}}) {
+        SCOPED_TRACE(c.rate);
+        const std::string film = out_->file("small.avi");
+        make_source_avi(film, "640x352", c.rate, 0, 1);
+        const std::string out = out_->file("ferlin.divx");
+        const RunResult r = run_divxmux({"-v", film, "-s", "(Subtitle - en;02)", out_->file("low.idx"), "-o", out});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(capture("ffprobe", {"-v", "error", "-select_streams", "s", "-show_entries",
+                                      "stream=width,height", "-of", "csv=p=0", out}),
+                  "720," + std::to_string(c.height) + "\n");
+        size_t pictures = 0;
+        for (const AviChunk& chunk : movi_chunks(out)) {
+            if (chunk.stream == 1) {
+                ++pictures;
+                EXPECT_EQ(parse_header(chunk.data).top, 500);
+            }
+        }
+        EXPECT_EQ(pictures, c.pictures);
+        EXPECT_EQ(r.err.empty(), c.pictures == 1) << r.err;
+    }
+}
+
 TEST_F(DivxmuxTest, AcceptsTheWholeLineAsOneArgument)
 {
     const std::string out = out_->file("ferlin.divx");
