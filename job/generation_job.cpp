@@ -69,6 +69,20 @@ struct FileStamp {
   }
 };
 
+// What the converter said about its failure: its output without the six lines of settings
+// it prints at every start.
+QString ConverterMessage(const ToolRun& run) {
+  static const char* const kSettingsLines[] = {"Timecode file:", "Subtitle file:", "Bitmap file path:",
+                                               "PAL Mode:",      "SRT2SUP Mode:",  "REPOS Mode:"};
+  QStringList lines;
+  for (const QString& line : run.Message().split(QLatin1Char('\r'))) {
+    bool setting = false;
+    for (const char* prefix : kSettingsLines) setting = setting || line.startsWith(QLatin1String(prefix));
+    if (!setting) lines << line;
+  }
+  return lines.join(QLatin1Char('\r'));
+}
+
 class Run {
  public:
   Run(const JobInputs& inputs, JobReporter& reporter) : in_(inputs), out_(reporter) {}
@@ -270,7 +284,7 @@ std::optional<JobResult> Run::ConvertTrack(const TrackPlan& track) {
       break;
   }
   if (!run.Succeeded() || !QFileInfo(output).isFile()) {
-    QString detail = run.Message();
+    QString detail = ConverterMessage(run);
     if (detail.isEmpty()) detail = QStringLiteral("vantrel ended with status %1").arg(run.exitCode);
     return Stop(JobStatus::Failed,
                 Q(kMuxFailedMessage) + QStringLiteral("\rvantrel, track %1: ").arg(track.Number) + detail);

@@ -27,7 +27,9 @@ const char kRecord[] =
     "log=\"${0%/*}/${0##*/}.calls\"\n"
     "{ echo \"cwd=$PWD\"; for a; do printf '%s\\n' \"$a\"; done; echo ---; } >> \"$log\"\n";
 const char kConverterOk[] = "cp \"$1\" \"$2\"\n";
-const char kConverterFails[] = "echo 'Cannot parse, (POSITION)'\nexit 1\n";
+const char kConverterFails[] =
+    "printf 'Timecode file: %s\\nSubtitle file: %s\\nBitmap file path: \\nPAL Mode: 2\\nSRT2SUP Mode: 0\\n"
+    "REPOS Mode: 0\\n' \"$1\" \"$2\"\necho 'Cannot parse, (POSITION)'\nexit 1\n";
 const char kMuxerOk[] =
     "while [ $# -gt 0 ]; do [ \"$1\" = -o ] && out=$2; shift; done\n"
     "echo 'PROGRESS 50%'\n"
