@@ -59,6 +59,12 @@ TForm2::TForm2(Dialogs& dialogs, WebAddresses web, QWidget* parent)
   place(Memo1, "Memo1", 4, 118, 305, 137);
   Memo1->setReadOnly(true);
   Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // The nine lines of the usage text fit the memo without scrolling.
+  QFont memoFont = base;
+  memoFont.setPixelSize(10);
+  Memo1->setFont(memoFont);
+  Memo1->document()->setDocumentMargin(2);
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Memo1->setPlainText(QStringLiteral(
       "Usage : \n"
       "1) Load your avi\n"
