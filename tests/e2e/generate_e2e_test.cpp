@@ -223,6 +223,15 @@ TEST_F(GenerateE2eTest, SettingsFileGivesStylesAndTheCommandLineWins) {
   EXPECT_NE(ReadFile(root + QStringLiteral("/1/divxmux.sh")).find("'de;02)'"), std::string::npos);
 }
 
+TEST_F(GenerateE2eTest, SettingsFileCanAskForCleanup) {
+  const QString settings = scratch.file(QStringLiteral("Ferlin_Settings.ini"));
+  WriteFile(settings, "[General]\nWorkRoot=" + root.toStdString() + "\n[Form1]\nCheckBoxDeleteTemp.Checked=Y\n");
+  const Outcome run = Generate({"--avi", source, "--sub1", srt, "--settings", settings});
+  ASSERT_EQ(run.status, 0) << run.err.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(output));
+  EXPECT_FALSE(QFileInfo::exists(root));
+}
+
 struct UsageCase {
   QStringList arguments;
   int status;
