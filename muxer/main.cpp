@@ -1,6 +1,7 @@
 // divxmux: copies an AVI's video and audio and adds XSUB subtitle tracks, from an XSUB
 // AVI or a VobSub pair, into a new AVI.
 
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -35,5 +36,7 @@ int main(int argc, char** argv)
     }
     av_log_set_level(AV_LOG_ERROR);
     muxer::remove_pending_output_on_signal();
+    // Progress lines are only information: a reader that goes away must not end the mux.
+    std::signal(SIGPIPE, SIG_IGN);
     return muxer::run_mux(command, std::cout, std::cerr);
 }

@@ -1,8 +1,12 @@
 // Whole runs of divxmux on inputs made here with ffmpeg, the converter and a VobSub
 // writer, judged by ffprobe and ffmpeg.
 
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -446,6 +450,46 @@ TEST_F(DivxmuxTest, RefusesBadInputAndLeavesNoOutput)
             EXPECT_EQ(read_text(out), "EARLIER");
         }
     }
+}
+
+TEST_F(DivxmuxTest, AnInterruptedRunLeavesNothingBehind)
+{
+    // A source big enough that the mux is still running when the test has read its
+    // first progress lines.
+    const std::string film = out_->file("noisy.avi");
+    capture("ffmpeg", {"-v", "error", "-f", "lavfi", "-i",
+                       "testsrc2=size=720x576:rate=25:duration=6,noise=alls=24:allf=t", "-c:v",
+                       "mpeg4", "-vtag", "DX50", "-q:v", "1", film});
+    const std::string out = out_->file("ferlin.divx");
+    write_file(out, std::string("EARLIER"));
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        execl(divxmux_path().c_str(), divxmux_path().c_str(), "-v", film.c_str(), "-o", out.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    FILE* progress = fdopen(fds[0], "r");
+    char line[64];
+    bool killed = false;
+    while (std::fgets(line, sizeof line, progress) != nullptr) {
+        if (std::string(line) == "PROGRESS 5%\n") {
+            kill(pid, SIGTERM);
+            killed = true;
+            break;
+        }
+    }
+    std::fclose(progress);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(killed) << "no PROGRESS 5% line";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+    EXPECT_EQ(out_->listing(), (std::vector<std::string>{"ferlin.divx", "noisy.avi"}));
+    EXPECT_EQ(read_text(out), "EARLIER");
 }
 
 TEST_F(DivxmuxTest, RefusesToOverwriteItsOwnInput)
