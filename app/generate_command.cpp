@@ -424,6 +424,12 @@ int Generate(const QStringList& arguments) {
 int RunGenerateCommand(int argc, char** argv) {
   // Rendering needs a GUI application but no display.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Outside a desktop session Qt notes that it has no runtime folder; the command never
+  // uses one, so that note would only hide the messages that matter.
+  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+    if (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) return;
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+  });
   QGuiApplication application(argc, argv);
   // The window's name, so that both find the same work and settings folders.
   QCoreApplication::setApplicationName(QStringLiteral("ferlin"));
