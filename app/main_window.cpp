@@ -168,7 +168,7 @@ void TForm1::BuildWindow() {
   ProgressBar->setTextVisible(false);
 
   Button2 = new QPushButton(QStringLiteral("Generate Subbed Avi"), this);
-  place(Button2, "Button2", 432, 12, 142, 21);
+  place(Button2, "Button2", 432, 10, 142, 21);
   Button2->setFont(BoldFont(font()));
   connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
 

@@ -121,6 +121,8 @@ TEST_F(MainWindowTest, ControlsHaveTheirNamesPlacesAndCaptions) {
       {"ButtonLoadAvi", {8, 4, 81, 25}, "Load Avi"},
       {"CheckBoxDeleteTemp", {104, 8, 105, 17}, "Delete Temp Files"},
       {"ProgressBar", {432, 0, 142, 12}, nullptr},
+      {"Button2", {432, 10, 142, 21}, "Generate Subbed Avi"},
+      {"CheckBoxFilmFrame", {216, 8, 150, 17}, "Preview on a film frame"},
       {"BitBtnChangeImage", {586, 4, 54, 25}, nullptr},
       {"BitBtnSetDefaultValues", {644, 4, 54, 25}, nullptr},
       {"Button3", {702, 4, 54, 25}, "About"},
