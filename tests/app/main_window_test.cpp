@@ -772,3 +772,43 @@ TEST_F(MainWindowRunTest, ClosingDuringRunCancelsItThenCloses) {
 
 }  // namespace
 }  // namespace ferlin::app
+
+namespace ferlin::app {
+namespace {
+
+TEST_F(MainWindowTest, ListShowsEntriesInTheTracksCharacterSet) {
+  LoadPalVideo();
+  // "Привет" in Windows-1251, which is not valid UTF-8.
+  const QByteArray cyrillic("\xcf\xf0\xe8\xe2\xe5\xf2");
+  const QString srt = test::WriteFile(Dir(), QStringLiteral("ru.srt"),
+                                      "1\r\n00:00:01,000 --> 00:00:02,000\r\n" + cyrillic + "\r\n\r\n");
+  LoadTrack(1, srt);
+  ASSERT_EQ(window_->Page(1).ListBox->count(), 1);
+  QComboBox* charset = window_->Page(1).ComboBoxFontCharset;
+  charset->setCurrentIndex(charset->findText(QStringLiteral("RUSSIAN")));
+  charset->activated(charset->currentIndex());
+  EXPECT_EQ(window_->Page(1).ListBox->item(0)->text(), QString::fromUtf8("Привет"));
+  EXPECT_EQ(window_->ReadTrackStyle(1).Charset, 204);
+}
+
+TEST_F(MainWindowTest, UnreadableSubtitleFilesAreReported) {
+  LoadPalVideo();
+  // Not a subtitle file at all: the reader's own message, nothing listed, not ready.
+  LoadTrack(1, test::WriteFile(Dir(), QStringLiteral("notes.srt"), "hello\r\nworld\r\n"));
+  EXPECT_EQ(dialogs_.messages, QStringList{QStringLiteral("Unsupported Subtitle Format !")});
+  EXPECT_FALSE(window_->TrackReady(1));
+  EXPECT_EQ(window_->Page(1).ListBox->count(), 0);
+
+  // A time that is no number stops the load with the reader's error.
+  dialogs_.messages.clear();
+  LoadTrack(1, test::WriteFile(Dir(), QStringLiteral("bad.srt"),
+                               "1\r\n0a:00:01,000 --> 00:00:02,000\r\nText\r\n\r\n"));
+  ASSERT_EQ(dialogs_.messages.size(), 1);
+  EXPECT_TRUE(dialogs_.messages[0].contains(QStringLiteral("is not a valid integer value")))
+      << dialogs_.messages[0].toStdString();
+  EXPECT_FALSE(window_->TrackReady(1));
+  EXPECT_EQ(window_->windowTitle(), QStringLiteral("Ferlin By Morvane"));
+}
+
+}  // namespace
+}  // namespace ferlin::app
