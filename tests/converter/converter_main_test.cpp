@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 
 #include "converter_fixtures.h"
@@ -119,6 +120,60 @@ TEST(RunConverter, PrintsTheSettingsAndWritesTheLog) {
     const auto b = read_file(t.output);
     ASSERT_GT(b.size(), 2060u + 8 + 53);
     EXPECT_EQ(testing::text_at(b, 2068, 27), "[00:00:01.000-00:00:03.500]");
+}
+
+// FNV-1a, 64 bits: a fingerprint of a whole file for the pinned-output test.
+std::uint64_t fingerprint(const std::vector<std::uint8_t>& bytes) {
+    std::uint64_t hash = 0xCBF29CE484222325ULL;
+    for (std::uint8_t b : bytes) hash = (hash ^ b) * 0x100000001B3ULL;
+    return hash;
+}
+
+// A fixed track of many kinds of picture: outlined text-like strokes on a transparent
+// background, runs of every length class and beyond 255, odd widths and heights, and
+// indices above 3. Its output is pinned: the converter must never change a byte of what it
+// writes, however its insides are rearranged. The output is well over a megabyte, so the
+// file is written in several pieces before the header is written again at its start.
+TEST(RunConverter, AFixedTrackGivesTheSameBytesAsEver) {
+    Track t;
+    std::mt19937 random(5);
+    constexpr int kPictures = 24;
+    std::vector<testing::IndexImage> pictures;
+    for (int p = 0; p < kPictures; ++p) {
+        const int width = p == 0 ? 720 : 2 + int(random() % 719);
+        const int height = p == 1 ? 2 : 2 + int(random() % 79);
+        const int mean_run = 1 + int(random() % (p % 3 == 0 ? 400 : 12));
+        const int top_index = p % 5 == 0 ? 16 : 4;  // some pictures hold indices above 3
+        int colour = 0, left = 0;
+        pictures.push_back(make_image(width, height, [&](int x, int y) {
+            if (y < 3 || x < 4) return 0;  // transparent margins, as rendered text has
+            if (left-- <= 0) {
+                colour = colour == 0 ? 1 + int(random() % unsigned(top_index - 1)) : 0;
+                left = int(random() % unsigned(2 * mean_run));
+            }
+            return colour;
+        }));
+        testing::write_file(t.dir.file("p" + std::to_string(p) + ".bmp"),
+                            make_bmp(pictures.back(), testing::default_colours()));
+    }
+    std::vector<std::string> list;
+    for (int i = 0; i < 900; ++i) {
+        const testing::IndexImage& picture = pictures[std::size_t(i % kPictures)];
+        char start[16], end[16];
+        std::snprintf(start, sizeof start, "00:%02d:%02d.%03d", i / 60 % 60, i % 60, i * 7 % 1000);
+        std::snprintf(end, sizeof end, "00:%02d:%02d:%03d", i / 60 % 60, i % 60, (i * 7 + 500) % 1000);
+        list.push_back(list_line("p" + std::to_string(i % kPictures) + ".bmp", start, end, picture.width,
+                                 picture.height, (720 - picture.width) / 2 + i % 2, 576 - picture.height - i % 3));
+    }
+    testing::write_file(t.timecode, timecode_text("PAL", list));
+    ASSERT_EQ(t.run({t.dir.slash()}), 0);
+    const std::vector<std::uint8_t> output = read_file(t.output);
+    EXPECT_EQ(output.size(), 1367790u);
+    EXPECT_EQ(fingerprint(output), 8124730649362255927u);
+    std::string log = testing::read_text(t.log);
+    for (std::size_t at; (at = log.find(t.dir.slash())) != std::string::npos;) log.replace(at, t.dir.slash().size(), "DIR/");
+    EXPECT_EQ(log.size(), 137522u);
+    EXPECT_EQ(fingerprint(std::vector<std::uint8_t>(log.begin(), log.end())), 12830775257367942952u);
 }
 
 TEST(RunConverter, AnEmptyListGivesAnEmptyFile) {

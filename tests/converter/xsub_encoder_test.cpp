@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <random>
 
 #include "converter_fixtures.h"
@@ -146,6 +148,75 @@ TEST(EncodeXsubRle, RandomPicturesDecodeBackExactly) {
         IndexImage back;
         ASSERT_NO_THROW(back = decode_rle(rle)) << width << "x" << height;
         ASSERT_EQ(back.indices, image.indices) << width << "x" << height;
+    }
+}
+
+// The coding rules read the plain way, one pixel at a time, one unit at a time: the
+// reference the encoder must match byte for byte, second-field offset included.
+XsubRleImage reference_rle(const IndexImage& image) {
+    std::vector<std::uint8_t> units;
+    auto put = [&](unsigned code, int count) {
+        for (int i = count - 1; i >= 0; --i) units.push_back(std::uint8_t((code >> (4 * i)) & 15));
+    };
+    auto code_row = [&](int y) {
+        for (int x = 0; x < image.width;) {
+            const unsigned colour = image.at(x, y) & 3u;
+            int n = 1;
+            while (x + n < image.width && (image.at(x + n, y) & 3u) == colour) ++n;
+            if (n > 255 && x + n == image.width) {
+                put(colour, 4);
+            } else {
+                n = std::min(n, 255);
+                put(unsigned(n) << 2 | colour, n < 4 ? 1 : n < 16 ? 2 : n < 64 ? 3 : 4);
+            }
+            x += n;
+        }
+        if (units.size() % 2) units.push_back(0);
+    };
+    XsubRleImage rle;
+    rle.width = std::uint16_t(image.width);
+    rle.height = std::uint16_t(image.height);
+    for (int y = 0; y < image.height; y += 2) code_row(y);
+    rle.second_field_offset = std::uint16_t(units.size() / 2);
+    for (int y = 1; y < image.height; y += 2) code_row(y);
+    for (std::size_t i = 0; i < units.size(); i += 2) rle.data.push_back(std::uint8_t(units[i] << 4 | units[i + 1]));
+    return rle;
+}
+
+TEST(EncodeXsubRle, MatchesThePlainReadingOfTheRules) {
+    std::mt19937 random(77);
+    struct Kind {
+        const char* name;
+        std::function<int(int x, int y)> index;
+    };
+    int colour = 0, left = 0, mean_run = 1;
+    auto runs = [&](int, int) {
+        if (left-- <= 0) {
+            colour = int(random() % 4);
+            left = int(random() % unsigned(2 * mean_run));
+        }
+        return colour;
+    };
+    // Vertical strokes two pixels wide with a one-pixel outline, as outlined text has.
+    auto strokes = [](int x, int y) {
+        if (y % 23 < 3) return 0;
+        const int phase = (x * 7 + y / 23 * 5) % 13;
+        return phase < 2 ? 2 : phase < 4 || phase == 12 ? 1 : 0;
+    };
+    auto stripes = [](int x, int) { return (x / 64) % 2 ? 3 : 0; };  // runs on word boundaries
+    const std::vector<Kind> kinds = {{"random runs", runs}, {"outlined strokes", strokes}, {"64-pixel stripes", stripes}};
+    for (const Kind& kind : kinds) {
+        for (int round = 0; round < 200; ++round) {
+            // Every width up to 80, then widths around the 255/256 cut and up to 720.
+            const int width = round < 80 ? round + 1 : round < 120 ? 230 + int(random() % 60) : 1 + int(random() % 720);
+            const int height = int(random() % 9);
+            mean_run = 1 + int(random() % (round % 2 ? 8 : 300));
+            const IndexImage image = make_image(width, height, kind.index);
+            const XsubRleImage want = reference_rle(image);
+            const XsubRleImage got = encode(image);
+            ASSERT_EQ(hex(got.data), hex(want.data)) << kind.name << " " << width << "x" << height;
+            ASSERT_EQ(got.second_field_offset, want.second_field_offset) << kind.name << " " << width << "x" << height;
+        }
     }
 }
 
