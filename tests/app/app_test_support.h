@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <deque>
+#include <functional>
 #include <optional>
 
 namespace ferlin::app::test {
@@ -32,7 +33,13 @@ class FakeDialogs final : public Dialogs {
   QList<QUrl> opened;
   QStringList warningCaptions;
 
-  void ShowMessage(const QString& text) override { messages << text; }
+  /// Called with every message as it is shown (to look at the window meanwhile).
+  std::function<void(const QString&)> onMessage;
+
+  void ShowMessage(const QString& text) override {
+    messages << text;
+    if (onMessage) onMessage(text);
+  }
   void Information(const QString& text) override { messages << text; }
   void Warning(const QString& caption, const QString& text) override {
     warningCaptions << caption;

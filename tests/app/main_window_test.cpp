@@ -421,8 +421,13 @@ TEST_F(MainWindowTest, SizeChangeOnReadyTrackRechecksAndKeepsItReady) {
   EXPECT_EQ(dialogs_.messages, QStringList{kFitsMessage});
 
   dialogs_.messages.clear();
+  QStringList captions;
+  dialogs_.onMessage = [&](const QString&) { captions << window_->windowTitle(); };
   window_->Page(1).ComboBoxFontSize->setCurrentIndex(20);  // 48 points
   window_->sizechange(1);
+  EXPECT_EQ(captions, QStringList{QStringLiteral("Ferlin By Morvane Checking Subtitle Length...")});
+  // The preview was redrawn at the new size before the check.
+  EXPECT_GT(window_->LastRender().H, 64);
   ASSERT_EQ(dialogs_.messages.size(), 1);
   EXPECT_TRUE(dialogs_.messages[0].endsWith(QStringLiteral("is too long. Please use a smaler font size.")));
   EXPECT_TRUE(dialogs_.messages[0].contains(QStringLiteral("Subtitles at the bottom of the picture")));
