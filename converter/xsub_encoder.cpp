@@ -1,123 +1,166 @@
 #include "xsub_encoder.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace ferlin::converter {
 
 namespace {
 
-// Collects 4-bit units, first unit of a pair in the high half of its byte, and stores them
-// four bytes at a time into a buffer reserved for the worst case.
-struct UnitWriter {
-    std::uint8_t* out;
-    std::size_t bytes = 0;   // stored in `out`
-    std::size_t units = 0;   // written in all, stored or pending
-    std::uint64_t pending = 0;
-    unsigned pending_bits = 0;
+// --- finding the runs of a row, sixty-four pixels at a time -----------------------------
 
-    // A code of `count` units, the most significant unit first.
-    void put_code(unsigned code, unsigned count) {
-        pending = (pending << (4 * count)) | code;
-        pending_bits += 4 * count;
-        units += count;
-        if (pending_bits >= 32) {
-            pending_bits -= 32;
-            const std::uint32_t word = std::uint32_t(pending >> pending_bits);
-            out[bytes] = std::uint8_t(word >> 24);
-            out[bytes + 1] = std::uint8_t(word >> 16);
-            out[bytes + 2] = std::uint8_t(word >> 8);
-            out[bytes + 3] = std::uint8_t(word);
-            bytes += 4;
-        }
+constexpr std::uint64_t kNibbleLowBits = 0x1111111111111111ULL;
+
+unsigned colour_at(const std::uint8_t* row, std::size_t x) {
+    return (row[x / 2] >> (x % 2 ? 0 : 4)) & 3u;
+}
+
+// Eight bytes of a row as sixteen pixels, pixel i in nibble i counted from the low end.
+std::uint64_t load_pixels(const std::uint8_t* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    // Within a byte the first pixel is the high half.
+    return ((word & 0x0F0F0F0F0F0F0F0FULL) << 4) | ((word >> 4) & 0x0F0F0F0F0F0F0F0FULL);
+}
+
+// Sixteen flags, one at bit 4i of `flags` for each pixel i, gathered into bits 0 to 15.
+std::uint64_t gather_nibble_flags(std::uint64_t flags) {
+    flags = (flags | (flags >> 3)) & 0x0303030303030303ULL;
+    flags = (flags | (flags >> 6)) & 0x000F000F000F000FULL;
+    flags = (flags | (flags >> 12)) & 0x000000FF000000FFULL;
+    return (flags | (flags >> 24)) & 0xFFFF;
+}
+
+// Bit i set where pixel `first + i` has another colour (low two bits of its index) than
+// the pixel before it, for the 64 pixels from `first`; `previous` is the colour of the
+// pixel before `first` and becomes the colour of the last of the 64. Pixels past the row's
+// end give flags of no meaning.
+std::uint64_t colour_changes(const std::uint8_t* row, std::size_t first, unsigned& previous) {
+    std::uint64_t changes = 0;
+    for (unsigned part = 0; part < 4; ++part) {
+        const std::uint64_t pixels = load_pixels(row + first / 2 + 8 * part);
+        const std::uint64_t left_neighbours = (pixels << 4) | previous;
+        const std::uint64_t differ = pixels ^ left_neighbours;
+        changes |= gather_nibble_flags((differ | (differ >> 1)) & kNibbleLowBits) << (16 * part);
+        previous = unsigned(pixels >> 60);
+    }
+    return changes;
+}
+
+// --- writing units ----------------------------------------------------------------------
+
+// The code of a run of 1 to 255 pixels without its colour, and its length in bits: the
+// length needs 2, 4, 6 or 8 bits, as many zero bits go in front of it, and the colour
+// takes 2 bits.
+struct RunCode {
+    std::uint16_t code;
+    std::uint8_t bits;
+};
+
+constexpr std::array<RunCode, 256> make_run_codes() {
+    std::array<RunCode, 256> codes{};
+    for (unsigned n = 1; n < 256; ++n) {
+        const unsigned units = 1 + (n >= 4) + (n >= 16) + (n >= 64);
+        codes[n] = {std::uint16_t(n << 2), std::uint8_t(4 * units)};
+    }
+    return codes;
+}
+constexpr std::array<RunCode, 256> kRunCodes = make_run_codes();
+
+// Appends codes bit by bit, the first unit of a byte in its high half. Every code is
+// stored with one eight-byte store whatever its length, so that the output needs
+// kSlack bytes of room after its end.
+struct UnitWriter {
+    static constexpr std::size_t kSlack = 8;
+    std::uint8_t* out;           // the next byte to complete
+    std::uint64_t pending = 0;   // the low `pending_bits` bits are not yet complete bytes
+    unsigned pending_bits = 0;   // 0 or 4 between codes
+
+    void put(unsigned code, unsigned bits) {
+        pending = (pending << bits) | code;
+        pending_bits += bits;
+        std::uint64_t word = pending << (64 - pending_bits);
+        if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+        std::memcpy(out, &word, 8);
+        out += pending_bits / 8;
+        pending_bits %= 8;
     }
 
     // Every row starts on a byte boundary: an odd unit count takes one unit 0.
     void end_row() {
-        if (units % 2) put_code(0, 1);
-    }
-
-    void flush() {
-        while (pending_bits >= 8) {
-            pending_bits -= 8;
-            out[bytes++] = std::uint8_t(pending >> pending_bits);
-        }
+        if (pending_bits) put(0, 4);
     }
 };
 
-// The two pixels of a packed byte as two bytes, first pixel first in memory.
-struct PixelPairs {
-    std::array<std::uint8_t, 512> table{};
-    PixelPairs() {
-        for (int b = 0; b < 256; ++b) {
-            table[2 * std::size_t(b)] = std::uint8_t(b >> 4);
-            table[2 * std::size_t(b) + 1] = std::uint8_t(b & 15);
-        }
-    }
-};
-const PixelPairs kPixelPairs;
-
-// Spreads the row's packed pixels to one byte each, with a stop value on both sides.
-void unpack_row(const std::uint8_t* pixels, std::size_t row_begin, std::size_t width,
-                std::uint8_t* row) {
-    std::size_t done = 0;
-    const std::uint8_t* src = pixels + row_begin / 2;
-    if (row_begin % 2 && width > 0) {
-        row[0] = *src++ & 15;
-        done = 1;
-    }
-    for (std::size_t i = 0; done + 2 * i < width; ++i)
-        std::memcpy(row + done + 2 * i, &kPixelPairs.table[2 * std::size_t(src[i])], 2);
-    std::memset(row + width, 0xFF, 8);
+// A run that stops before the end of the row: longer than 255 pixels it is cut into runs
+// of 255, and what is left after them starts a new run, even of the same colour.
+void put_run(UnitWriter& writer, std::size_t length, unsigned colour) {
+    for (; length > 255; length -= 255) writer.put(kRunCodes[255].code | colour, kRunCodes[255].bits);
+    writer.put(kRunCodes[length].code | colour, kRunCodes[length].bits);
 }
 
-// Marks with a 1 bit every pixel whose colour differs from its left neighbour's, the first
-// pixel and the position just after the row included: the runs lie between the marks.
-// Eight pixels are compared at a time.
-void mark_run_starts(const std::uint8_t* row, std::size_t width, std::uint64_t* marks) {
-    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-    const std::size_t words = width / 64 + 1;
-    for (std::size_t w = 0; w < words; ++w) {
-        std::uint64_t bits = 0;
-        for (std::size_t k = 0; k < 8; ++k) {
-            const std::size_t i = 64 * w + 8 * k;
-            if (i > width) break;
-            std::uint64_t here, left;
-            std::memcpy(&here, row + i, 8);
-            std::memcpy(&left, row + i - 1, 8);
-            const std::uint64_t diff = here ^ left;
-            // One high bit per byte that differs, then the eight high bits gathered.
-            const std::uint64_t nonzero = (((diff & kLow7) + kLow7) | diff) & kHigh;
-            bits |= ((nonzero * 0x0002040810204081ULL) >> 56) << (8 * k);
+// Gives the writer as it stands after the row. The writer is a local copy meanwhile: its
+// state then stays in registers, where the compiler would otherwise reload it after every
+// store to the output, which might overlap it.
+UnitWriter encode_row(const std::uint8_t* row, std::size_t width, UnitWriter writer) {
+    if (width == 0) return writer;
+    std::size_t start = 0;  // of the run being measured
+    unsigned colour = colour_at(row, 0);
+    unsigned previous = colour;
+    for (std::size_t first = 0; first < width; first += 64) {
+        std::uint64_t changes = colour_changes(row, first, previous);
+        if (width - first < 64) changes &= (1ULL << (width - first)) - 1;
+        while (changes) {
+            const std::size_t x = first + std::size_t(std::countr_zero(changes));
+            changes &= changes - 1;
+            put_run(writer, x - start, colour);
+            start = x;
+            colour = colour_at(row, x);
         }
-        marks[w] = bits;
     }
-    marks[width / 64] &= ~0ULL >> (63 - width % 64);  // nothing after the end mark
-}
-
-void encode_row(const std::uint64_t* marks, const std::uint8_t* row, std::size_t width,
-                UnitWriter& writer) {
-    std::size_t x = 0;
-    while (x < width) {
-        std::size_t word = (x + 1) / 64;
-        std::uint64_t m = marks[word] & (~0ULL << ((x + 1) % 64));
-        while (!m) m = marks[++word];
-        const std::size_t end = 64 * word + std::size_t(std::countr_zero(m));
-        std::size_t run = end - x;
-        const unsigned colour = row[x] & 3u;
-        if (run > 255 && end == width) {
-            writer.put_code(colour, 4);  // fourteen 0 bits: the rest of the row
-        } else {
-            if (run > 255) run = 255;  // the pixels after it start a new run
-            const unsigned units = 1 + (run >= 4) + (run >= 16) + (run >= 64);
-            writer.put_code(unsigned(run << 2) | colour, units);
-        }
-        x += run;
-    }
+    // The last run reaches the end of the row: longer than 255 it is the rest of the row.
+    if (width - start > 255)
+        writer.put(colour, 16);  // fourteen 0 bits, then the colour
+    else
+        put_run(writer, width - start, colour);
     writer.end_row();
+    return writer;
 }
+
+// The rows of a picture packed as `decode_bitmap` gives it: bottom row first, no filling,
+// so that a row may start in the low half of a byte.
+class PackedRows final : public XsubRowSource {
+public:
+    PackedRows(const std::uint8_t* pixels, std::size_t size, std::size_t width, std::size_t height)
+        : pixels_(pixels), size_(size), width_(width), height_(height) {}
+
+    const std::uint8_t* row(std::size_t r) override {
+        const std::size_t begin = (height_ - 1 - r) * width_;  // in pixels
+        const std::uint8_t* src = pixels_ + begin / 2;
+        const std::size_t bytes = (width_ + 1) / 2;
+        if (begin % 2 == 0 && begin / 2 + bytes + kXsubRowSlack <= size_) return src;
+        // Copied, and moved by one pixel when the row starts in the low half of a byte.
+        const std::size_t available = size_ - begin / 2;
+        for (std::size_t i = 0; i < bytes; ++i) {
+            if (begin % 2 == 0) {
+                buffer_[i] = src[i];
+            } else {
+                const std::uint8_t next = i + 1 < available ? src[i + 1] : 0;
+                buffer_[i] = std::uint8_t((src[i] << 4) | (next >> 4));
+            }
+        }
+        return buffer_;
+    }
+
+private:
+    const std::uint8_t* pixels_;
+    std::size_t size_, width_, height_;
+    std::uint8_t buffer_[32768 + kXsubRowSlack] = {};  // a row of up to 65535 pixels
+};
 
 void put_u16(std::uint8_t* p, long value) {
     p[0] = std::uint8_t(value & 0xFF);
@@ -126,9 +169,22 @@ void put_u16(std::uint8_t* p, long value) {
 
 }  // namespace
 
+std::size_t xsub_rle_capacity(std::size_t width, std::size_t height) {
+    return height * ((width + 1) / 2) + UnitWriter::kSlack;
+}
+
+std::size_t encode_xsub_fields(XsubRowSource& rows, std::size_t width, std::size_t height,
+                               std::uint8_t* out, std::uint16_t& second_field_offset) {
+    UnitWriter writer{out};
+    for (std::size_t r = 0; r < height; r += 2) writer = encode_row(rows.row(r), width, writer);
+    second_field_offset = std::uint16_t(writer.out - out);
+    for (std::size_t r = 1; r < height; r += 2) writer = encode_row(rows.row(r), width, writer);
+    return std::size_t(writer.out - out);
+}
+
 std::optional<XsubRleImage> encode_xsub_rle(const std::uint8_t* pixels, std::size_t size,
                                             int width, int height) {
-    if (width < 0 || height < 0) return std::nullopt;
+    if (width < 0 || width > 65535 || height < 0) return std::nullopt;
     const std::size_t w = std::size_t(width);
     const std::size_t h = std::size_t(height);
     if (size < (w * h + 1) / 2) return std::nullopt;
@@ -136,39 +192,38 @@ std::optional<XsubRleImage> encode_xsub_rle(const std::uint8_t* pixels, std::siz
     XsubRleImage image;
     image.width = std::uint16_t(width);
     image.height = std::uint16_t(height);
-    // Worst case: one unit per pixel and one filler unit per row. Rows of no pixels
-    // code to nothing at all.
-    const std::size_t reserve = w == 0 ? 0 : h * (std::max<std::size_t>(w, 720) / 2 + 1) + 60;
+    std::unique_ptr<PackedRows> rows(new (std::nothrow) PackedRows(pixels, size, w, h));
+    if (!rows) return std::nullopt;
     try {
-        image.data.resize(reserve);
+        image.data.resize(xsub_rle_capacity(w, h));
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
-    // One row spread to bytes (with a stop byte before and after it) and its run marks.
-    std::vector<std::uint8_t> row_buffer;
-    std::vector<std::uint64_t> marks;
-    try {
-        row_buffer.resize(w + 24);
-        marks.resize(w / 64 + 2);
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    }
-    row_buffer[7] = 0xFF;
-    std::uint8_t* row = row_buffer.data() + 8;
-    UnitWriter writer{image.data.data()};
-    auto encode_picture_row = [&](std::size_t r) {
-        // The picture's row r is stored row h - 1 - r: the bitmap keeps its rows bottom-up.
-        unpack_row(pixels, (h - 1 - r) * w, w, row);
-        mark_run_starts(row, w, marks.data());
-        encode_row(marks.data(), row, w, writer);
-    };
-    for (std::size_t r = 0; r < h; r += 2) encode_picture_row(r);
-    image.second_field_offset = std::uint16_t(writer.units / 2);
-    for (std::size_t r = 1; r < h; r += 2) encode_picture_row(r);
-    writer.flush();
-    image.data.resize(writer.units / 2);
+    image.data.resize(encode_xsub_fields(*rows, w, h, image.data.data(), image.second_field_offset));
     image.data.shrink_to_fit();
     return image;
+}
+
+bool write_xsub_header(std::uint8_t* p, const std::string& start, const std::string& end,
+                       int width, int height, int left, int top,
+                       std::uint16_t second_field_offset,
+                       const std::array<std::uint8_t, 12>& palette) {
+    if (start.size() != 12 || end.size() != 12) return false;
+    // "[start-end]": 27 characters, no terminator.
+    p[0] = '[';
+    std::memcpy(p + 1, start.data(), 12);
+    p[13] = '-';
+    std::memcpy(p + 14, end.data(), 12);
+    p[26] = ']';
+    put_u16(p + 27, width);
+    put_u16(p + 29, height);
+    put_u16(p + 31, left);
+    put_u16(p + 33, top);
+    put_u16(p + 35, long(left) + width - 1);   // right
+    put_u16(p + 37, long(top) + height - 1);   // bottom
+    put_u16(p + 39, second_field_offset);
+    std::memcpy(p + 41, palette.data(), 12);
+    return true;
 }
 
 std::optional<std::vector<std::uint8_t>> make_xsub_packet(const std::string& start,
@@ -176,25 +231,16 @@ std::optional<std::vector<std::uint8_t>> make_xsub_packet(const std::string& sta
                                                           const XsubRleImage& image, int left,
                                                           int top,
                                                           const std::array<std::uint8_t, 12>& palette) {
-    if (start.size() != 12 || end.size() != 12) return std::nullopt;
     std::vector<std::uint8_t> packet;
     try {
         packet.resize(kXsubHeaderSize + image.data.size());
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
-    std::uint8_t* p = packet.data();
-    const std::string stamp = "[" + start + "-" + end + "]";  // 27 characters, no terminator
-    std::memcpy(p, stamp.data(), 27);
-    put_u16(p + 27, image.width);
-    put_u16(p + 29, image.height);
-    put_u16(p + 31, left);
-    put_u16(p + 33, top);
-    put_u16(p + 35, long(left) + image.width - 1);   // right
-    put_u16(p + 37, long(top) + image.height - 1);   // bottom
-    put_u16(p + 39, image.second_field_offset);
-    std::memcpy(p + 41, palette.data(), 12);
-    if (!image.data.empty()) std::memcpy(p + kXsubHeaderSize, image.data.data(), image.data.size());
+    if (!write_xsub_header(packet.data(), start, end, image.width, image.height, left, top,
+                           image.second_field_offset, palette))
+        return std::nullopt;
+    if (!image.data.empty()) std::memcpy(packet.data() + kXsubHeaderSize, image.data.data(), image.data.size());
     return packet;
 }
 
