@@ -76,8 +76,13 @@ ToolRun RunToolAndWait(const ToolCommand& command, JobReporter& reporter, const 
     reporter.PumpEvents();
     if (reporter.IsCancelled()) {
       cancelled = true;
-      process.kill();
-      process.waitForFinished(-1);
+      // SIGTERM first, so the muxer can remove its half-written temporary file; a tool
+      // that does not end within a few seconds is killed.
+      process.terminate();
+      if (!process.waitForFinished(kTerminateGraceMs)) {
+        process.kill();
+        process.waitForFinished(-1);
+      }
       break;
     }
     if (pollStep && sincePoll.elapsed() >= kPollStepMs) {

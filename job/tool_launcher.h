@@ -18,6 +18,8 @@ inline constexpr char kStartFailureMessage[] = "Couldnt execute the application"
 /// how often it runs the poll step.
 inline constexpr int kWaitSliceMs = 100;
 inline constexpr int kPollStepMs = 1000;
+/// How long a cancelled tool may take to end after SIGTERM before it is killed (ms).
+inline constexpr int kTerminateGraceMs = 3000;
 
 /// One tool run: the program, its arguments (each handed over as it is, no shell in
 /// between) and the folder it runs in.

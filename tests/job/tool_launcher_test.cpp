@@ -88,6 +88,29 @@ TEST(RunToolAndWait, CancelEndsTheTool) {
   EXPECT_FALSE(QFileInfo::exists(scratch.file(QStringLiteral("finished"))));
 }
 
+// A cancelled tool gets SIGTERM first, so it can clean up (the muxer removes its temporary
+// output); one that ignores SIGTERM is killed after the grace time.
+TEST(RunToolAndWait, CancelLetsTheToolCleanUpThenKills) {
+  struct Case {
+    const char* script;
+    bool cleansUp;
+  };
+  const Case cases[] = {
+      {"trap 'touch cleaned; exit 1' TERM; while :; do sleep 0.1; done", true},
+      {"trap '' TERM; while :; do sleep 0.1; done", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    ScratchFolder scratch;
+    RecordingReporter reporter;
+    reporter.cancelAfterPumps = 2;
+    const ToolRun run =
+        RunToolAndWait({kSh, {QStringLiteral("-c"), QString::fromLatin1(c.script)}, scratch.path()}, reporter);
+    EXPECT_EQ(run.status, ToolRun::Status::Cancelled);
+    EXPECT_EQ(QFileInfo::exists(scratch.file(QStringLiteral("cleaned"))), c.cleansUp);
+  }
+}
+
 TEST(RunToolAndWait, CrashIsNoSuccess) {
   RecordingReporter reporter;
   const ToolRun run = RunToolAndWait({kSh, {QStringLiteral("-c"), QStringLiteral("kill -SEGV $$")}, QStringLiteral("/")}, reporter);
