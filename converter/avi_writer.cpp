@@ -188,8 +188,11 @@ std::unique_ptr<AviWriter> avi_writer_create(const std::string& path, std::ostre
         messages.flush();
         return nullptr;
     }
-    // Chunks are small; a larger stdio buffer saves system calls.
-    std::setvbuf(writer->file, nullptr, _IOFBF, 1 << 16);
+    // Chunks are small; a large buffer saves system calls. Given no buffer of its own,
+    // setvbuf would keep its default size whatever size it is asked for.
+    writer->file_buffer.reset(new (std::nothrow) char[kAviWriteBufferSize]);
+    if (writer->file_buffer)
+        std::setvbuf(writer->file, writer->file_buffer.get(), _IOFBF, kAviWriteBufferSize);
     writer->main_header[kMainHeaderFlags] = kAvifHasIndex | kAvifIsInterleaved;
     writer->start_position = tell(*writer);
     return writer;

@@ -16,6 +16,9 @@ namespace ferlin::converter {
 inline constexpr std::size_t kAviIndexCapacity = 1872000;
 /// Most streams one file takes.
 inline constexpr int kAviMaxStreams = 12;
+/// Bytes the writer collects before it hands them to the system: a track's chunks are a
+/// few kilobytes each, so most of them go out together with many others.
+inline constexpr std::size_t kAviWriteBufferSize = std::size_t(1) << 20;
 
 /// One idx1 entry as the writer keeps it until close.
 struct AviIndexEntry {
@@ -29,6 +32,7 @@ struct AviIndexEntry {
 /// they come, idx1 and the header again at close.
 struct AviWriter {
     std::FILE* file = nullptr;
+    std::unique_ptr<char[]> file_buffer;  ///< the stream's buffer; outlives `file`
     std::ostream* messages = nullptr;  ///< where write failures are reported
     int error = 0;                     ///< sticky: bit 0 set when a header list failed
     bool write_failed = false;         ///< sticky: any write or seek came up short

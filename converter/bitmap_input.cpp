@@ -1,9 +1,12 @@
 #include "bitmap_input.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <new>
-#include <memory>
 
 namespace ferlin::converter {
 
@@ -99,129 +102,165 @@ std::optional<PlacedPosition> place_bitmap(long long width, long long height, lo
 
 int track_height(int frame_height, int pal_mode) { return pal_mode == 1 ? 480 : frame_height; }
 
-std::optional<std::vector<std::uint8_t>> load_file(const std::string& path) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                         &std::fclose);
-    if (!file) return std::nullopt;
-    // Read straight into the result until the end of the file, without stdio's own
-    // buffer: a rendered bitmap takes two reads. A folder opens but fails its read.
-    std::setvbuf(file.get(), nullptr, _IONBF, 0);
-    std::vector<std::uint8_t> bytes;
-    std::size_t size = 0;
-    try {
-        bytes.resize(std::size_t(1) << 16);
-        for (;;) {
-            size += std::fread(bytes.data() + size, 1, bytes.size() - size, file.get());
-            if (size < bytes.size()) break;
-            bytes.resize(bytes.size() * 2);
+bool load_file_into(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    // The size first, then the whole file in one read (more only if the system hands it
+    // out in pieces). A folder opens but fails its read.
+    struct stat status;
+    bool ok = ::fstat(fd, &status) == 0 && status.st_size > 0;
+    if (ok) {
+        try {
+            bytes.resize(std::size_t(status.st_size));
+        } catch (const std::exception&) {
+            ok = false;  // no memory for it
         }
-    } catch (const std::exception&) {
-        return std::nullopt;  // no memory for it
     }
-    if (std::ferror(file.get()) || size == 0) return std::nullopt;
-    bytes.resize(size);
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += std::size_t(n);
+    }
+    ::close(fd);
+    return ok;
+}
+
+std::optional<std::vector<std::uint8_t>> load_file(const std::string& path) {
+    std::vector<std::uint8_t> bytes;
+    if (!load_file_into(path, bytes)) return std::nullopt;
     return bytes;
 }
 
-std::optional<DecodedBitmap> decode_bitmap(const std::uint8_t* data, std::size_t size,
-                                           std::string& error) {
+bool BitmapRows::open(const std::uint8_t* data, std::size_t size, std::string& error) {
     if (size < kMinimumSize) {
         error = "file too short for a bitmap header";
-        return std::nullopt;
+        return false;
     }
     if (read_u16(data + kTypeOffset) != 0x4D42) {
         error = "not a BMP file";
-        return std::nullopt;
+        return false;
     }
     const std::uint32_t info_size = read_u32(data + kInfoSizeOffset);
     if (info_size != 40) {
         error = "information header of " + std::to_string(info_size) + " bytes, need 40";
-        return std::nullopt;
+        return false;
     }
     const std::uint16_t planes = read_u16(data + kPlanesOffset);
     if (planes != 1) {
         error = std::to_string(planes) + " planes, need 1";
-        return std::nullopt;
+        return false;
     }
     const std::uint16_t bit_count = read_u16(data + kBitCountOffset);
     if (bit_count != 4) {
         error = std::to_string(bit_count) + " bits per pixel, need 4";
-        return std::nullopt;
+        return false;
     }
     if (read_u32(data + kCompressionOffset) != 0) {
         error = "compressed pixels, need uncompressed";
-        return std::nullopt;
+        return false;
     }
     const std::int32_t width = read_i32(data + kWidthOffset);
     if (width < 1 || width > kMaxBitmapWidth) {
         error = "width " + std::to_string(width) + ", need 1 to 720";
-        return std::nullopt;
+        return false;
     }
     const std::int32_t height = read_i32(data + kHeightOffset);
     if (height < 0) {
         error = "height " + std::to_string(height) + " (rows stored top first), need a positive height";
-        return std::nullopt;
+        return false;
     }
     const std::uint64_t pixel_offset = read_u32(data + kPixelOffsetOffset);
     const std::size_t stride = (std::size_t(width) + 7) / 8 * 4;
     if (pixel_offset > size || std::uint64_t(stride) * std::uint64_t(height) > size - pixel_offset) {
         error = "pixel rows reach past the end of the file";
-        return std::nullopt;
+        return false;
     }
+    data_ = data;
+    size_ = size;
+    width_ = width;
+    height_ = height;
+    pixel_offset_ = std::size_t(pixel_offset);
+    stride_ = stride;
+    std::memcpy(colour_table_.data(), data + kColourTableOffset, 16);
+    mapped_ = false;
 
-    DecodedBitmap bitmap;
-    bitmap.width = width;
-    bitmap.height = height;
-    std::memcpy(bitmap.colour_table.data(), data + kColourTableOffset, 16);
-    bitmap.pixels.assign((std::size_t(width) * std::size_t(height) + 1) / 2, 0);
-    if (width == 0 || height == 0) return bitmap;
-
+    // Bits 2 and 3 of a nibble mark an index above 3; the padding nibble of an odd width
+    // is left out of the test. Rendered bitmaps seldom have any, so the rows are looked
+    // at one pass first and mapped only when one turns up.
     const std::size_t row_bytes = (std::size_t(width) + 1) / 2;
-    // Bits 2 and 3 of a nibble mark an index above 3; the padding nibble of an odd
-    // width is left out of the test.
     const std::uint8_t last_mask = (width % 2) ? 0xC0 : 0xCC;
     std::array<std::uint8_t, 16> index_map{};
-    std::array<std::uint8_t, 256> byte_map{};
-    bool maps_ready = false;
-    std::uint8_t mapped_row[kMaxBitmapWidth / 2 + 1];
+    for (std::int32_t i = 0; i < height; ++i) {
+        const std::uint8_t* src = data + pixel_offset_ + std::size_t(i) * stride;
+        std::uint8_t high_bits = src[row_bytes - 1] & last_mask;
+        for (std::size_t k = 0; k + 1 < row_bytes; ++k) high_bits |= src[k];
+        if ((high_bits & 0xCC) == 0) continue;
+        if (!mapped_) {
+            index_map = make_index_map(data, size);
+            for (int b = 0; b < 256; ++b)
+                byte_map_[std::size_t(b)] = std::uint8_t(((index_map[std::size_t(b) >> 4] & 3) << 4) |
+                                                         (index_map[std::size_t(b) & 15] & 3));
+            mapped_ = true;
+        }
+        for (std::int32_t p = 0; p < width; ++p) {
+            const int index = (p % 2) ? (src[p / 2] & 15) : (src[p / 2] >> 4);
+            if (index_map[std::size_t(index)] == kNoColour) {
+                error = "pixel index " + std::to_string(index) + " has no colour-table entry";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+const std::uint8_t* BitmapRows::stored_row(std::size_t i) {
+    const std::size_t begin = pixel_offset_ + i * stride_;
+    const std::size_t row_bytes = (std::size_t(width_) + 1) / 2;
+    const std::uint8_t* src = data_ + begin;
+    if (!mapped_ && begin + row_bytes + kXsubRowSlack <= size_) return src;
+    // The file's last rows lack the encoder's slack after them, and mapped rows change.
+    if (mapped_) {
+        for (std::size_t k = 0; k < row_bytes; ++k) buffer_[k] = byte_map_[src[k]];
+    } else {
+        std::memcpy(buffer_, src, row_bytes);
+    }
+    return buffer_;
+}
+
+const std::uint8_t* BitmapRows::row(std::size_t r) {
+    return stored_row(std::size_t(height_) - 1 - r);
+}
+
+std::optional<DecodedBitmap> decode_bitmap(const std::uint8_t* data, std::size_t size,
+                                           std::string& error) {
+    BitmapRows rows;
+    if (!rows.open(data, size, error)) return std::nullopt;
+    DecodedBitmap bitmap;
+    bitmap.width = rows.width();
+    bitmap.height = rows.height();
+    bitmap.colour_table = rows.colour_table();
+    const std::size_t width = std::size_t(bitmap.width);
+    bitmap.pixels.assign((width * std::size_t(bitmap.height) + 1) / 2, 0);
 
     std::uint8_t* out = bitmap.pixels.data();
     std::size_t out_nibble = 0;
-    for (std::int32_t row = 0; row < height; ++row) {
-        const std::uint8_t* src = data + pixel_offset + std::size_t(row) * stride;
-        std::uint8_t high_bits = src[row_bytes - 1] & last_mask;
-        for (std::size_t i = 0; i + 1 < row_bytes; ++i) high_bits |= src[i] & 0xCC;
-        if (high_bits) {
-            if (!maps_ready) {
-                index_map = make_index_map(data, size);
-                for (int b = 0; b < 256; ++b)
-                    byte_map[b] = std::uint8_t(((index_map[b >> 4] & 3) << 4) | (index_map[b & 15] & 3));
-                maps_ready = true;
-            }
-            for (std::int32_t p = 0; p < width; ++p) {
-                const int index = (p % 2) ? (src[p / 2] & 15) : (src[p / 2] >> 4);
-                if (index_map[index] == kNoColour) {
-                    error = "pixel index " + std::to_string(index) + " has no colour-table entry";
-                    return std::nullopt;
-                }
-            }
-            for (std::size_t i = 0; i < row_bytes; ++i) mapped_row[i] = byte_map[src[i]];
-            src = mapped_row;
-        }
+    for (std::size_t i = 0; i < std::size_t(bitmap.height); ++i) {
+        const std::uint8_t* src = rows.stored_row(i);
         std::uint8_t* dst = out + out_nibble / 2;
         if (out_nibble % 2 == 0) {
-            std::memcpy(dst, src, std::size_t(width) / 2);
+            std::memcpy(dst, src, width / 2);
             if (width % 2) dst[width / 2] = src[width / 2] & 0xF0;
         } else {
             // The row starts in the low half of a byte: every pixel moves by one nibble.
             dst[0] |= src[0] >> 4;
-            for (std::size_t j = 1; 2 * j - 1 < std::size_t(width); ++j) {
+            for (std::size_t j = 1; 2 * j - 1 < width; ++j) {
                 std::uint8_t value = std::uint8_t((src[j - 1] & 0x0F) << 4);
-                if (2 * j < std::size_t(width)) value |= src[j] >> 4;
+                if (2 * j < width) value |= src[j] >> 4;
                 dst[j] = value;
             }
         }
-        out_nibble += std::size_t(width);
+        out_nibble += width;
     }
     return bitmap;
 }

@@ -1,25 +1,35 @@
 #include "converter_log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 namespace ferlin::converter {
 
 FileLog::~FileLog() { close(); }
 
 bool FileLog::create(const std::string& path) {
     close();
-    file_ = std::fopen(path.c_str(), "wb");
-    return file_ != nullptr;
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    return fd_ >= 0;
 }
 
 void FileLog::line(std::string_view text) {
-    if (!file_) return;
-    std::fwrite(text.data(), 1, text.size(), file_);
-    std::fputs("\r\n", file_);
-    std::fflush(file_);
+    if (fd_ < 0) return;
+    line_.assign(text);
+    line_.append("\r\n");
+    for (std::size_t done = 0; done < line_.size();) {
+        const ssize_t n = ::write(fd_, line_.data() + done, line_.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // a log that cannot be written does not stop the run
+        done += std::size_t(n);
+    }
 }
 
 void FileLog::close() {
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
 }
 
 }  // namespace ferlin::converter

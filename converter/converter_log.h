@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,8 +14,9 @@ public:
     virtual void line(std::string_view text) = 0;
 };
 
-/// The log file "vantrex.log": 8-bit text, CR LF line ends, every line flushed at once so
-/// that a run that stops leaves every line written so far.
+/// The log file "vantrex.log": 8-bit text, CR LF line ends, every line handed to the system
+/// at once, in one write with its line end, so that a run that stops leaves every line
+/// written so far.
 class FileLog : public LogSink {
 public:
     FileLog() = default;
@@ -30,7 +30,8 @@ public:
     void close();
 
 private:
-    std::FILE* file_ = nullptr;
+    int fd_ = -1;
+    std::string line_;  // the line being written with its line end, kept for its memory
 };
 
 /// Keeps the lines in memory (tests, fuzzing, benchmarks).

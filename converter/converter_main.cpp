@@ -1,6 +1,8 @@
 #include "converter_main.h"
 
-#include <filesystem>
+#include <sys/stat.h>
+
+#include <new>
 #include <ostream>
 
 #include "avi_writer.h"
@@ -23,43 +25,64 @@ constexpr const char* kUsage[] = {
     "6: (optional) REPOS",
 };
 
-// Decodes, encodes and writes one entry's packet. Gives the message to print on failure.
+// Memory that one entry after another uses again: no entry needs its own.
+struct EntryBuffers {
+    std::vector<std::uint8_t> file;
+    std::vector<std::uint8_t> packet;  // header and RLE data; only ever grows
+};
+
+// Reads, encodes and writes one entry's packet, the RLE data straight from the bitmap's
+// bytes into the packet. Gives the message to print on failure.
 bool write_entry(AviWriter& writer, int stream, const TimecodeEntry& entry,
-                 const ConverterOptions& options, std::string& error) {
-    const std::optional<std::vector<std::uint8_t>> bytes = load_file(entry.bitmap_path);
-    if (!bytes) {
+                 const ConverterOptions& options, EntryBuffers& buffers, std::string& error) {
+    if (!load_file_into(entry.bitmap_path, buffers.file)) {
         error = "Unable to open " + entry.bitmap_path + ".\n";
         return false;
     }
     std::string reason;
-    const std::optional<DecodedBitmap> bitmap = decode_bitmap(bytes->data(), bytes->size(), reason);
-    if (!bitmap) {
+    BitmapRows rows;
+    if (!rows.open(buffers.file.data(), buffers.file.size(), reason)) {
         error = "Cannot use bitmap " + entry.bitmap_path + ": " + reason + ".\n";
         return false;
     }
-    const std::optional<XsubRleImage> rle =
-        encode_xsub_rle(bitmap->pixels.data(), bitmap->pixels.size(), bitmap->width, bitmap->height);
+    const std::size_t width = std::size_t(rows.width());
+    const std::size_t height = std::size_t(rows.height());
+    const std::size_t capacity = kXsubHeaderSize + xsub_rle_capacity(width, height);
+    try {
+        if (buffers.packet.size() < capacity) buffers.packet.resize(capacity);
+    } catch (const std::bad_alloc&) {
+        error = "Unable to create subtitle packet.\n";
+        return false;
+    }
+    std::uint8_t* packet = buffers.packet.data();
+    std::uint16_t second_field_offset = 0;
+    const std::size_t rle_length =
+        encode_xsub_fields(rows, width, height, packet + kXsubHeaderSize, second_field_offset);
     const std::array<std::uint8_t, 12> palette =
-        make_packet_palette(bitmap->colour_table, options.srt2sup_mode);
-    std::optional<std::vector<std::uint8_t>> packet;
-    if (rle) packet = make_xsub_packet(entry.start, entry.end, *rle, entry.left, entry.top, palette);
-    if (!packet) {
+        make_packet_palette(rows.colour_table(), options.srt2sup_mode);
+    if (!write_xsub_header(packet, entry.start, entry.end, rows.width(), rows.height(), entry.left,
+                           entry.top, second_field_offset, palette)) {
         error = "Unable to create subtitle packet.\n";
         return false;
     }
     // A failed chunk does not stop the run; the writer remembers it for the close.
-    avi_writer_write_chunk(writer, stream, 0, packet->data(), std::uint32_t(packet->size()));
+    avi_writer_write_chunk(writer, stream, 0, packet, std::uint32_t(kXsubHeaderSize + rle_length));
     return true;
 }
 
-// The input file that the output path names, if any.
+// The input file that the output path names, if any: the same file under any name.
 const std::string* input_at(const std::string& output, const std::string& timecode,
                             const TimecodeTable& table) {
-    std::error_code ec;
-    if (!std::filesystem::exists(output, ec)) return nullptr;
-    if (std::filesystem::equivalent(output, timecode, ec)) return &timecode;
+    struct stat output_status;
+    if (::stat(output.c_str(), &output_status) != 0) return nullptr;
+    auto is_output = [&](const std::string& path) {
+        struct stat status;
+        return ::stat(path.c_str(), &status) == 0 && status.st_dev == output_status.st_dev &&
+               status.st_ino == output_status.st_ino;
+    };
+    if (is_output(timecode)) return &timecode;
     for (const TimecodeEntry& entry : table.entries)
-        if (std::filesystem::equivalent(output, entry.bitmap_path, ec)) return &entry.bitmap_path;
+        if (is_output(entry.bitmap_path)) return &entry.bitmap_path;
     return nullptr;
 }
 
@@ -163,8 +186,9 @@ int run_converter(const std::vector<std::string>& args, std::ostream& out,
         out.flush();
         return kExitFailure;
     }
+    EntryBuffers buffers;
     for (const TimecodeEntry& entry : table->entries) {
-        if (!write_entry(*writer, stream, entry, options, error)) {
+        if (!write_entry(*writer, stream, entry, options, buffers, error)) {
             // The writer is not closed: the file keeps what was written so far, with no
             // index and no final sizes, so that no player takes it for a finished file.
             out << error;
