@@ -70,6 +70,23 @@ std::array<std::uint8_t, 16> make_index_map(const std::uint8_t* data, std::size_
     return map;
 }
 
+// Bits 2 and 3 of the row's nibbles, all ORed together: not 0 when an index is above 3.
+// `last_mask` keeps of the last byte what belongs to the row. Eight bytes at a time.
+std::uint8_t high_index_bits(const std::uint8_t* row, std::size_t row_bytes, std::uint8_t last_mask) {
+    std::uint64_t words = 0;
+    std::size_t k = 0;
+    for (; k + 8 < row_bytes; k += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, row + k, 8);
+        words |= word;
+    }
+    words |= words >> 32;
+    words |= words >> 16;
+    std::uint8_t bytes = std::uint8_t(words | (words >> 8));
+    for (; k + 1 < row_bytes; ++k) bytes |= row[k];
+    return (bytes | (row[row_bytes - 1] & last_mask)) & 0xCC;
+}
+
 }  // namespace
 
 std::optional<PlacedPosition> place_bitmap(long long width, long long height, long long x,
@@ -193,9 +210,7 @@ bool BitmapRows::open(const std::uint8_t* data, std::size_t size, std::string& e
     std::array<std::uint8_t, 16> index_map{};
     for (std::int32_t i = 0; i < height; ++i) {
         const std::uint8_t* src = data + pixel_offset_ + std::size_t(i) * stride;
-        std::uint8_t high_bits = src[row_bytes - 1] & last_mask;
-        for (std::size_t k = 0; k + 1 < row_bytes; ++k) high_bits |= src[k];
-        if ((high_bits & 0xCC) == 0) continue;
+        if (high_index_bits(src, row_bytes, last_mask) == 0) continue;
         if (!mapped_) {
             index_map = make_index_map(data, size);
             for (int b = 0; b < 256; ++b)

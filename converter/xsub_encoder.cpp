@@ -53,23 +53,24 @@ std::uint64_t colour_changes(const std::uint8_t* row, std::size_t first, unsigne
 
 // --- writing units ----------------------------------------------------------------------
 
-// The code of a run of 1 to 255 pixels without its colour, and its length in bits: the
-// length needs 2, 4, 6 or 8 bits, as many zero bits go in front of it, and the colour
-// takes 2 bits.
+// The code of a run of 1 to 255 pixels of one colour and its length in bits, at
+// [4 * length + colour]: the length needs 2, 4, 6 or 8 bits, as many zero bits go in front
+// of it, and the colour takes 2 bits.
 struct RunCode {
     std::uint16_t code;
     std::uint8_t bits;
 };
 
-constexpr std::array<RunCode, 256> make_run_codes() {
-    std::array<RunCode, 256> codes{};
+constexpr std::array<RunCode, 1024> make_run_codes() {
+    std::array<RunCode, 1024> codes{};
     for (unsigned n = 1; n < 256; ++n) {
         const unsigned units = 1 + (n >= 4) + (n >= 16) + (n >= 64);
-        codes[n] = {std::uint16_t(n << 2), std::uint8_t(4 * units)};
+        for (unsigned colour = 0; colour < 4; ++colour)
+            codes[4 * n + colour] = {std::uint16_t((n << 2) | colour), std::uint8_t(4 * units)};
     }
     return codes;
 }
-constexpr std::array<RunCode, 256> kRunCodes = make_run_codes();
+constexpr std::array<RunCode, 1024> kRunCodes = make_run_codes();
 
 // Appends codes bit by bit, the first unit of a byte in its high half. Every code is
 // stored with one eight-byte store whatever its length, so that the output needs
@@ -79,6 +80,8 @@ struct UnitWriter {
     std::uint8_t* out;           // the next byte to complete
     std::uint64_t pending = 0;   // the low `pending_bits` bits are not yet complete bytes
     unsigned pending_bits = 0;   // 0 or 4 between codes
+
+    void put(RunCode run) { put(run.code, run.bits); }
 
     void put(unsigned code, unsigned bits) {
         pending = (pending << bits) | code;
@@ -99,8 +102,8 @@ struct UnitWriter {
 // A run that stops before the end of the row: longer than 255 pixels it is cut into runs
 // of 255, and what is left after them starts a new run, even of the same colour.
 void put_run(UnitWriter& writer, std::size_t length, unsigned colour) {
-    for (; length > 255; length -= 255) writer.put(kRunCodes[255].code | colour, kRunCodes[255].bits);
-    writer.put(kRunCodes[length].code | colour, kRunCodes[length].bits);
+    for (; length > 255; length -= 255) writer.put(kRunCodes[4 * 255 + colour]);
+    writer.put(kRunCodes[4 * length + colour]);
 }
 
 // Gives the writer as it stands after the row. The writer is a local copy meanwhile: its
