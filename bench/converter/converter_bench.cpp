@@ -1,8 +1,11 @@
 // Converts a track of 5,000 typical two-line subtitle bitmaps (about 600 x 70 pixels) and
 // reports the time as a ratio to the input/output floor measured in the same iteration:
-// reading every bitmap file and writing as many bytes as the conversion writes. Also the
-// encoder's throughput in megapixels per second.
+// reading every bitmap file and writing as many bytes as the conversion writes. Beside it,
+// what writing the run's log lines one write(2) each takes, which the converter must do
+// too. Also the encoder's throughput in megapixels per second.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -174,36 +177,97 @@ void io_floor(const Track& t, std::uintmax_t output_bytes) {
     std::fclose(f);
 }
 
+// What the log alone costs: the run's log lines written as the converter must write them,
+// each handed to the system at once with its own write(2).
+void log_floor(const Track& t, const std::vector<std::string>& lines) {
+    const std::string path = (t.dir / "floor.log").string();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    for (const std::string& line : lines) benchmark::DoNotOptimize(::write(fd, line.data(), line.size()));
+    ::close(fd);
+}
+
+std::vector<std::string> log_lines(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line + "\n");
+    return lines;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 void BM_ConvertTrackVsIoFloor(benchmark::State& state) {
     Track& t = track();
     const std::string output = (t.dir / "t.xsub").string();
+    const std::string log = (t.dir / "vantrex.log").string();
     const std::vector<std::string> args = {(t.dir / "t.sub").string(), output, t.dir.string() + "/"};
     std::ostringstream sink;
-    if (run_converter(args, sink, (t.dir / "vantrex.log").string()) != 0) {
+    if (run_converter(args, sink, log) != 0) {
         state.SkipWithError("conversion failed");
         return;
     }
     const std::uintmax_t output_bytes = fs::file_size(output);
+    const std::vector<std::string> lines = log_lines(log);
     io_floor(t, output_bytes);  // warm the page cache for both sides
-    double floor_seconds = 0, convert_seconds = 0;
+    double floor_seconds = 0, convert_seconds = 0, log_seconds = 0;
+    bool floor_first = true;
     for (auto _ : state) {
-        auto a = std::chrono::steady_clock::now();
-        io_floor(t, output_bytes);
-        auto b = std::chrono::steady_clock::now();
-        sink.str("");
-        run_converter(args, sink, (t.dir / "vantrex.log").string());
-        auto c = std::chrono::steady_clock::now();
-        const double convert = std::chrono::duration<double>(c - b).count();
-        floor_seconds += std::chrono::duration<double>(b - a).count();
+        // Each side goes first every other time: neither always meets the other's
+        // writeback or the page cache as the other left it.
+        double convert = 0;
+        for (int side = 0; side < 2; ++side) {
+            const auto start = std::chrono::steady_clock::now();
+            if ((side == 0) == floor_first) {
+                io_floor(t, output_bytes);
+                floor_seconds += seconds_since(start);
+            } else {
+                sink.str("");
+                run_converter(args, sink, log);
+                convert = seconds_since(start);
+            }
+        }
+        floor_first = !floor_first;
+        const auto start = std::chrono::steady_clock::now();
+        log_floor(t, lines);
+        log_seconds += seconds_since(start);
         convert_seconds += convert;
         state.SetIterationTime(convert);
     }
-    state.counters["floor_ms"] = 1000 * floor_seconds / double(state.iterations());
-    state.counters["convert_ms"] = 1000 * convert_seconds / double(state.iterations());
+    const double n = double(state.iterations());
+    state.counters["floor_ms"] = 1000 * floor_seconds / n;
+    state.counters["convert_ms"] = 1000 * convert_seconds / n;
     state.counters["ratio_to_io_floor"] = convert_seconds / floor_seconds;
+    // The log must reach the system line by line; this shows what part of the ratio that
+    // alone takes, and how near the rest of the run comes to the floor.
+    state.counters["log_lines_ms"] = 1000 * log_seconds / n;
+    state.counters["ratio_to_io_and_log_floor"] = convert_seconds / (floor_seconds + log_seconds);
     state.counters["output_MB"] = double(output_bytes) / 1e6;
 }
-BENCHMARK(BM_ConvertTrackVsIoFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_ConvertTrackVsIoFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The encoder as the converter runs it: rows straight from the bitmap file's bytes into a
+// packet buffer kept from one picture to the next.
+void BM_EncodeXsubFromBitmapFile(benchmark::State& state) {
+    const Track& t = track();
+    std::vector<std::vector<std::uint8_t>> files;
+    for (int v = 0; v < kVariants; ++v) files.push_back(*load_file(t.bitmaps[std::size_t(v)]));
+    std::vector<std::uint8_t> out(xsub_rle_capacity(kMaxBitmapWidth, 100));
+    std::uint64_t pixels = 0;
+    for (auto _ : state) {
+        for (const auto& f : files) {
+            BitmapRows rows;
+            std::string error;
+            rows.open(f.data(), f.size(), error);
+            std::uint16_t second_field_offset = 0;
+            benchmark::DoNotOptimize(encode_xsub_fields(rows, std::size_t(rows.width()), std::size_t(rows.height()),
+                                                        out.data(), second_field_offset));
+            pixels += std::uint64_t(rows.width()) * std::uint64_t(rows.height());
+        }
+    }
+    state.counters["Mpx_per_s"] = benchmark::Counter(double(pixels) / 1e6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_EncodeXsubFromBitmapFile)->Unit(benchmark::kMillisecond);
 
 void BM_EncodeXsubRle(benchmark::State& state) {
     const Track& t = track();
