@@ -39,10 +39,12 @@ std::uint64_t gather_nibble_flags(std::uint64_t flags) {
 // the pixel before it, for the 64 pixels from `first`; `previous` is the colour of the
 // pixel before `first` and becomes the colour of the last of the 64. Pixels past the row's
 // end give flags of no meaning.
-std::uint64_t colour_changes(const std::uint8_t* row, std::size_t first, unsigned& previous) {
+std::uint64_t colour_changes(const std::uint8_t* row, std::size_t first, unsigned& previous,
+                             std::uint64_t (&block)[4]) {
     std::uint64_t changes = 0;
     for (unsigned part = 0; part < 4; ++part) {
         const std::uint64_t pixels = load_pixels(row + first / 2 + 8 * part);
+        block[part] = pixels;
         const std::uint64_t left_neighbours = (pixels << 4) | previous;
         const std::uint64_t differ = pixels ^ left_neighbours;
         changes |= gather_nibble_flags((differ | (differ >> 1)) & kNibbleLowBits) << (16 * part);
@@ -115,14 +117,16 @@ UnitWriter encode_row(const std::uint8_t* row, std::size_t width, UnitWriter wri
     unsigned colour = colour_at(row, 0);
     unsigned previous = colour;
     for (std::size_t first = 0; first < width; first += 64) {
-        std::uint64_t changes = colour_changes(row, first, previous);
+        std::uint64_t block[4];
+        std::uint64_t changes = colour_changes(row, first, previous, block);
         if (width - first < 64) changes &= (1ULL << (width - first)) - 1;
         while (changes) {
-            const std::size_t x = first + std::size_t(std::countr_zero(changes));
+            const unsigned i = unsigned(std::countr_zero(changes));
+            const std::size_t x = first + i;
             changes &= changes - 1;
             put_run(writer, x - start, colour);
             start = x;
-            colour = colour_at(row, x);
+            colour = unsigned(block[i / 16] >> (4 * (i % 16))) & 3u;
         }
     }
     // The last run reaches the end of the row: longer than 255 it is the rest of the row.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "converter_fixtures.h"
 
 namespace ferlin::converter {
@@ -150,6 +152,53 @@ TEST(DecodeBitmap, MapsIndicesAboveThreeToTheNearestOfTheFirstFour) {
     ASSERT_TRUE(bitmap);
     const IndexImage want{11, 1, {0, 1, 2, 3, 1, 2, 3, 0, 0, 2, 2}};
     EXPECT_EQ(bitmap->pixels, testing::pack_bottom_up(want));
+}
+
+// The converter encodes each bitmap straight from the file's bytes; it must give the RLE
+// data that encoding the decoded picture gives, for rows at the very end of the file,
+// odd widths with a padding nibble of any value, and indices above 3 in any row.
+TEST(BitmapRows, EncodeAsTheDecodedPictureDoes) {
+    std::mt19937 random(31);
+    const std::vector<Rgb> colours = {{0, 0, 255}, {0, 0, 0}, {255, 255, 255}, {255, 255, 0},
+                                      {10, 10, 10}, {240, 240, 200}, {250, 250, 20}, {0, 0, 200}};
+    for (int round = 0; round < 120; ++round) {
+        const int width = round < 40 ? round + 1 : 1 + int(random() % 720);
+        const int height = int(random() % 12);
+        const int top_index = round % 3 == 0 ? 8 : 4;
+        const IndexImage image = make_image(width, height, [&](int, int) {
+            return random() % 3 ? 0 : int(random() % unsigned(top_index));
+        });
+        std::vector<std::uint8_t> file = make_bmp(image, colours);
+        if (width % 2 && height > 0) file[file.size() - (std::size_t(width) + 7) / 8 * 4 + std::size_t(width) / 2] |= 0x0F;
+        const std::string label = std::to_string(width) + "x" + std::to_string(height);
+
+        // The picture as it must come out, mapped here independently of the decoder.
+        IndexImage mapped = image;
+        for (std::uint8_t& index : mapped.indices) {
+            const Rgb colour = colours[index];
+            long best = -1;
+            for (std::uint8_t c = 0; c < 4; ++c) {
+                const long dr = colour.r - colours[c].r, dg = colour.g - colours[c].g, db = colour.b - colours[c].b;
+                const long distance = dr * dr + dg * dg + db * db;
+                if (best < 0 || distance < best) best = distance, index = c;
+            }
+        }
+        const auto bitmap = decode(file);
+        ASSERT_TRUE(bitmap) << label;
+        EXPECT_EQ(bitmap->pixels, testing::pack_bottom_up(mapped)) << label;
+        const std::vector<std::uint8_t> packed = testing::pack_bottom_up(mapped);
+        const auto want = encode_xsub_rle(packed.data(), packed.size(), width, height);
+        ASSERT_TRUE(want) << label;
+        BitmapRows rows;
+        std::string error;
+        ASSERT_TRUE(rows.open(file.data(), file.size(), error)) << label << ": " << error;
+        std::vector<std::uint8_t> got(xsub_rle_capacity(std::size_t(width), std::size_t(height)));
+        std::uint16_t second_field_offset = 0;
+        got.resize(encode_xsub_fields(rows, std::size_t(width), std::size_t(height), got.data(), second_field_offset));
+        EXPECT_EQ(got, want->data) << label;
+        EXPECT_EQ(second_field_offset, want->second_field_offset) << label;
+        EXPECT_EQ(rows.colour_table(), bitmap->colour_table) << label;
+    }
 }
 
 TEST(DecodeBitmap, TieGoesToTheLowerIndex) {
