@@ -455,6 +455,7 @@ void TForm1::LoadVideo(const QString& path) {
   sourceFrameRate_ = job::ReadSourceFrameRate(file);
   sourceAudioStreamCount_ = job::CountSourceAudioStreams(file);
   filmFrame_ = QImage();
+  filmFrameSeconds_ = -1.0;
   LoadPreviewBackground();
   SetCaption(QString::fromLatin1(kCaptionAtRest));
 }
@@ -543,6 +544,15 @@ void TForm1::RenderPreview(int track, int entry) {
   // A ready track may hold no entries (a later load of an unrecognised file): nothing to show.
   if (entry < 1 || entry > list.Count()) return;
   const subtitles::SubtitleLine line = list.GetLine(entry);
+  // On a film frame the entry is shown over the picture at its own start time.
+  if (filmFramePreview_ && sourceFrameRate_ > 0.0) {
+    bool ok = false;
+    const double startFrame = QString::fromStdString(line.StartFrame).toDouble(&ok);
+    if (ok && startFrame >= 0.0 && startFrame / sourceFrameRate_ != filmFrameSeconds_) {
+      filmFrameSeconds_ = startFrame / sourceFrameRate_;
+      LoadPreviewBackground();
+    }
+  }
   ShowRender(render::RenderSubtitleBitmap(line.Line1, line.Line2, ReadTrackStyle(track), FrameHeight(), "", false, ""));
 }
 
@@ -619,15 +629,20 @@ void TForm1::SetFilmFramePreview(bool on) {
     CheckBoxFilmFrame->setChecked(on);
   }
   filmFramePreview_ = on;
+  // The film's picture is taken at the start of the entry shown, when there is one.
+  const int track = PageControl->currentIndex() + 1;
+  if (on && TrackReady(track)) RenderPreview(track, Page(track).ListBox->currentRow() + 1);
   LoadPreviewBackground();
 }
 
 QImage TForm1::FilmFrame() {
   const QSize size(render::kFrameWidth, FrameHeight());
-  if (filmFrame_.isNull() || filmFrameSource_ != aviFileName_ || filmFrame_.size() != size) {
+  if (filmFrame_.isNull() || filmFrameSource_ != aviFileName_ || filmFrame_.size() != size ||
+      filmFrameDecodedSeconds_ != filmFrameSeconds_) {
     QString error;
-    filmFrame_ = DecodeFilmFrame(aviFileName_, -1.0, size, &error);
+    filmFrame_ = DecodeFilmFrame(aviFileName_, filmFrameSeconds_, size, &error);
     filmFrameSource_ = aviFileName_;
+    filmFrameDecodedSeconds_ = filmFrameSeconds_;
   }
   return filmFrame_;
 }

@@ -199,6 +199,8 @@ class TForm1 : public QWidget {
   job::JobResult lastJob_;
   bool filmFramePreview_ = false;
   QString filmFrameSource_;
+  double filmFrameSeconds_ = -1.0;         // where the film frame is taken; -1: the middle
+  double filmFrameDecodedSeconds_ = -1.0;  // where filmFrame_ was taken
   QString badPicture_;  // a user picture that could not be read, already reported
   QImage filmFrame_;
 };

@@ -649,6 +649,23 @@ TEST_F(MainWindowTest, FilmFramePreviewShowsTheFilm) {
   EXPECT_FALSE(error.isEmpty());
 }
 
+// On a film frame, the selected entry is shown over the film's picture at its start time.
+TEST_F(MainWindowTest, FilmFrameFollowsTheSelectedEntry) {
+  LoadPalVideo();
+  LoadTrack(1, ShortSrt());
+  ASSERT_TRUE(window_->TrackReady(1));
+  window_->CheckBoxFilmFrame->setChecked(true);
+  QListWidget* list = window_->Page(1).ListBox;
+  list->setCurrentRow(0);
+  const QImage first = window_->PreviewFrame();
+  list->setCurrentRow(2);
+  const QImage third = window_->PreviewFrame();
+  ASSERT_EQ(third.size(), QSize(720, 576));
+  EXPECT_NE(third, first);
+  list->setCurrentRow(0);
+  EXPECT_EQ(window_->PreviewFrame(), first);
+}
+
 TEST_F(MainWindowTest, ChangeImageUsesOwnPictures) {
   QImage own(720, 480, QImage::Format_RGB32);
   own.fill(QColor(10, 200, 30));
