@@ -1,12 +1,23 @@
-// Times divxmux on a large source against the two baselines of the same run: copying
-// the file (`cp`, the floor) and FFmpeg's own stream copy (`ffmpeg -map 0 -c copy`, the
-// peer). Prints the times and the two ratios.
+// Times divxmux on a large source against the baselines of the same run: copying the
+// file with `cp` (the floor; it copies inside the kernel with copy_file_range, which no
+// remuxer that reads packets into its own memory can do), copying it through user memory
+// with `dd bs=1M` (1 MiB read(2) and write(2) calls: the floor for such a program) and
+// FFmpeg's own stream copy (`ffmpeg -map 0 -c copy`, the peer). Prints the times and the
+// ratios, and beside them `divxmux --help`: loading the FFmpeg libraries and nothing
+// more, the part of divxmux's time that no change inside it can cut.
+//
+// Fair to all: every program reads the same source, which a first untimed round leaves
+// in the page cache; every output goes to the same folder and is removed before the next
+// program runs; nobody syncs, and the dirty pages of one run are written out before the
+// next starts, outside the time. MUXER_BENCH_KEEP=1 keeps the work folder (the source,
+// the tracks and divxmux's command line) for profiling.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <sys/wait.h>
@@ -20,7 +31,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kRuns = 5;
+constexpr int kRuns = 7;
 constexpr double kSeconds = 32;  // of noisy video at the lowest quantiser: over 250 MB
 
 // Runs a program with its arguments (no shell), its output thrown away; gives seconds.
@@ -88,6 +99,26 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// Runs the program and removes its output before anything else runs.
+double run_once(const std::vector<std::string>& args, const std::string& output)
+{
+    const double seconds = run_timed(args);
+    fs::remove(output);
+    return seconds;
+}
+
+// The ratio of two programs' times in each round, so that a slow moment of the machine
+// weighs on both sides of a ratio alike: its median and its range.
+void print_ratio(const char* name, const std::vector<double>& ours,
+                 const std::vector<double>& base, const char* goal)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < ours.size(); ++i)
+        ratios.push_back(ours[i] / base[i]);
+    const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+    std::printf("%-22s %7.2f  (%.2f-%.2f)%s\n", name, median(ratios), *low, *high, goal);
+}
+
 }  // namespace
 
 int main()
@@ -120,25 +151,51 @@ int main()
         mux.insert(mux.end(), {"-s", "(Subtitle", "-", std::string("e") + char('a' + n) + ";02)", tracks[n]});
     mux.insert(mux.end(), {"-o", ours});
 
-    std::vector<double> cp_times, peer_times, mux_times;
+    const std::vector<std::string> cp = {"cp", source, copy};
+    const std::vector<std::string> dd = {"dd", "if=" + source, "of=" + copy, "bs=1M",
+                                         "status=none"};
+    const std::vector<std::string> peer_run = {"ffmpeg", "-v", "error", "-y", "-i", source,
+                                               "-map", "0", "-c", "copy", peer};
+    const std::vector<std::string> startup = {DIVXMUX_PATH, "--help"};
+    // One untimed round: the source and every program in the page cache.
+    run_once(cp, copy);
+    run_once(dd, copy);
+    run_once(peer_run, peer);
+    run_once(mux, ours);
+
+    std::vector<double> cp_times, dd_times, peer_times, mux_times, startup_times;
     for (int run = 0; run < kRuns; ++run) {
-        // The three in turn, so that a slow moment of the shared machine hits all alike.
-        cp_times.push_back(run_timed({"cp", source, copy}));
-        peer_times.push_back(run_timed({"ffmpeg", "-v", "error", "-y", "-i", source, "-map", "0",
-                                        "-c", "copy", peer}));
-        mux_times.push_back(run_timed(mux));
-        fs::remove(copy);
-        fs::remove(peer);
-        fs::remove(ours);
+        // All in turn, so that a slow moment of the shared machine hits all alike.
+        cp_times.push_back(run_once(cp, copy));
+        dd_times.push_back(run_once(dd, copy));
+        peer_times.push_back(run_once(peer_run, peer));
+        mux_times.push_back(run_once(mux, ours));
+        startup_times.push_back(run_timed(startup));
     }
-    const double cp_s = median(cp_times), peer_s = median(peer_times), mux_s = median(mux_times);
     std::printf("source: %.1f MB, 2 audio streams, 3 subtitle tracks; median of %d runs\n",
                 megabytes, kRuns);
-    std::printf("cp                     %7.3f s\n", cp_s);
-    std::printf("ffmpeg -map 0 -c copy  %7.3f s\n", peer_s);
-    std::printf("divxmux                %7.3f s\n", mux_s);
-    std::printf("divxmux / cp           %7.2f  (goal: at most 1.2)\n", mux_s / cp_s);
-    std::printf("divxmux / ffmpeg copy  %7.2f  (goal: at most 1.0)\n", mux_s / peer_s);
+    std::printf("cp (in-kernel copy)    %7.3f s\n", median(cp_times));
+    std::printf("dd bs=1M (user copy)   %7.3f s\n", median(dd_times));
+    std::printf("ffmpeg -map 0 -c copy  %7.3f s\n", median(peer_times));
+    std::printf("divxmux                %7.3f s\n", median(mux_times));
+    std::printf("divxmux --help         %7.3f s  (loading its libraries)\n", median(startup_times));
+    std::printf("ratios per round: median (lowest-highest)\n");
+    print_ratio("divxmux / cp", mux_times, cp_times, "  goal: at most 1.2");
+    print_ratio("divxmux / dd bs=1M", mux_times, dd_times, "");
+    print_ratio("dd bs=1M / cp", dd_times, cp_times, "");
+    print_ratio("divxmux / ffmpeg copy", mux_times, peer_times, "  goal: at most 1.0");
+    print_ratio("divxmux --help / cp", startup_times, cp_times, "");
+    std::vector<double> work_times;
+    for (size_t i = 0; i < mux_times.size(); ++i)
+        work_times.push_back(mux_times[i] - startup_times[i]);
+    print_ratio("(divxmux - --help) / dd", work_times, dd_times, "");
+    if (const char* keep = std::getenv("MUXER_BENCH_KEEP"); keep != nullptr && *keep == '1') {
+        std::ofstream line(work / "divxmux-command.txt");
+        for (const std::string& word : mux)
+            line << word << "\n";
+        std::printf("work folder kept: %s\n", work.c_str());
+        return 0;
+    }
     fs::remove_all(work);
     return 0;
 }
