@@ -11,8 +11,7 @@ AviOutput::~AviOutput()
 {
     if (context_ == nullptr)
         return;
-    if (context_->pb)
-        avio_closep(&context_->pb);
+    context_->pb = nullptr;  // the sink's
     avformat_free_context(context_);
 }
 
@@ -23,11 +22,9 @@ bool AviOutput::open(const std::string& path, std::string* error)
         *error = "cannot prepare the AVI output: " + av_error_text(ret);
         return false;
     }
-    ret = avio_open(&context_->pb, path.c_str(), AVIO_FLAG_WRITE);
-    if (ret < 0) {
-        *error = "cannot write \"" + path + "\": " + av_error_text(ret);
+    if (!sink_.open(path, error))
         return false;
-    }
+    context_->pb = sink_.context();
     path_ = path;
     return true;
 }
@@ -145,15 +142,8 @@ bool AviOutput::finish(std::string* error)
         *error = "cannot finish the output: " + av_error_text(ret);
         return false;
     }
-    if (context_->pb->error < 0) {
-        *error = "cannot write to the output: " + av_error_text(context_->pb->error);
+    if (!sink_.close(error))
         return false;
-    }
-    ret = avio_closep(&context_->pb);
-    if (ret < 0) {
-        *error = "cannot close the output: " + av_error_text(ret);
-        return false;
-    }
     return write_stream_languages(path_, languages_, error);
 }
 

@@ -8,6 +8,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "file_sink.h"
 #include "subtitle_track.h"
 
 namespace muxer {
@@ -49,6 +50,7 @@ public:
     bool finish(std::string* error);
 
 private:
+    FileSink sink_;  ///< the file; outlives context_, which writes through it
     AVFormatContext* context_ = nullptr;
     std::string path_;
     std::vector<uint16_t> languages_;  ///< Windows language id per stream, 0 for none
