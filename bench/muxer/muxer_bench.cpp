@@ -3,8 +3,8 @@
 // remuxer that reads packets into its own memory can do), copying it through user memory
 // with `dd bs=1M` (1 MiB read(2) and write(2) calls: the floor for such a program) and
 // FFmpeg's own stream copy (`ffmpeg -map 0 -c copy`, the peer). Prints the times and the
-// ratios, and beside them `divxmux --help`: loading the FFmpeg libraries and nothing
-// more, the part of divxmux's time that no change inside it can cut.
+// ratios, on the clock and on the processor, and beside them `divxmux --help`: loading
+// the FFmpeg libraries and nothing more.
 //
 // Fair to all: every program reads the same source, which a first untimed round leaves
 // in the page cache; every output goes to the same folder and is removed before the next
@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -34,10 +35,18 @@ namespace {
 constexpr int kRuns = 7;
 constexpr double kSeconds = 32;  // of noisy video at the lowest quantiser: over 250 MB
 
-// Runs a program with its arguments (no shell), its output thrown away; gives seconds.
+// How long a run took: on the clock, and on the processor (user and system time of the
+// program). The processor time is the steadier one on a shared machine, where the
+// clock also counts the moments a run waits for a processor.
+struct Timing {
+    double wall = 0;
+    double cpu = 0;
+};
+
+// Runs a program with its arguments (no shell), its output thrown away, and times it.
 // The dirty pages of the run before are written out first, outside the time, so that
 // no run pays for another's writing.
-double run_timed(const std::vector<std::string>& args)
+Timing run_timed(const std::vector<std::string>& args)
 {
     sync();
     const auto start = std::chrono::steady_clock::now();
@@ -52,12 +61,16 @@ double run_timed(const std::vector<std::string>& args)
         _exit(127);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    const auto end = std::chrono::steady_clock::now();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::cerr << "muxer_bench: " << args[0] << " failed\n";
         std::exit(1);
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return {std::chrono::duration<double>(end - start).count(),
+            seconds(usage.ru_utime) + seconds(usage.ru_stime)};
 }
 
 // An XSUB AVI of one picture every two seconds, as divxmux's subtitle input.
@@ -99,24 +112,44 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// Runs the program and removes its output before anything else runs.
-double run_once(const std::vector<std::string>& args, const std::string& output)
-{
-    const double seconds = run_timed(args);
-    fs::remove(output);
-    return seconds;
-}
+// One timed program, with its output (removed after each run, before anything else
+// runs) and its times of each round.
+struct Program {
+    std::string label;
+    std::vector<std::string> args;
+    std::string output;
+    std::vector<double> wall = {};
+    std::vector<double> cpu = {};
 
-// The ratio of two programs' times in each round, so that a slow moment of the machine
-// weighs on both sides of a ratio alike: its median and its range.
-void print_ratio(const char* name, const std::vector<double>& ours,
-                 const std::vector<double>& base, const char* goal)
+    void run()
+    {
+        const Timing t = run_timed(args);
+        if (!output.empty())
+            fs::remove(output);
+        wall.push_back(t.wall);
+        cpu.push_back(t.cpu);
+    }
+};
+
+// The ratio of two series in each round, so that a slow moment of the machine weighs on
+// both sides of a ratio alike: its median and its range.
+std::string ratio_text(const std::vector<double>& ours, const std::vector<double>& base)
 {
     std::vector<double> ratios;
     for (size_t i = 0; i < ours.size(); ++i)
         ratios.push_back(ours[i] / base[i]);
     const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
-    std::printf("%-22s %7.2f  (%.2f-%.2f)%s\n", name, median(ratios), *low, *high, goal);
+    char text[64];
+    std::snprintf(text, sizeof text, "%5.2f (%.2f-%.2f)", median(ratios), *low, *high);
+    return text;
+}
+
+std::vector<double> minus(const std::vector<double>& a, const std::vector<double>& b)
+{
+    std::vector<double> d;
+    for (size_t i = 0; i < a.size(); ++i)
+        d.push_back(a[i] - b[i]);
+    return d;
 }
 
 }  // namespace
@@ -151,44 +184,55 @@ int main()
         mux.insert(mux.end(), {"-s", "(Subtitle", "-", std::string("e") + char('a' + n) + ";02)", tracks[n]});
     mux.insert(mux.end(), {"-o", ours});
 
-    const std::vector<std::string> cp = {"cp", source, copy};
-    const std::vector<std::string> dd = {"dd", "if=" + source, "of=" + copy, "bs=1M",
-                                         "status=none"};
-    const std::vector<std::string> peer_run = {"ffmpeg", "-v", "error", "-y", "-i", source,
-                                               "-map", "0", "-c", "copy", peer};
-    const std::vector<std::string> startup = {DIVXMUX_PATH, "--help"};
-    // One untimed round: the source and every program in the page cache.
-    run_once(cp, copy);
-    run_once(dd, copy);
-    run_once(peer_run, peer);
-    run_once(mux, ours);
+    Program cp{"cp (in-kernel copy)", {"cp", source, copy}, copy};
+    Program dd{"dd bs=1M (user copy)", {"dd", "if=" + source, "of=" + copy, "bs=1M", "status=none"}, copy};
+    Program peer_run{"ffmpeg -map 0 -c copy",
+                     {"ffmpeg", "-v", "error", "-y", "-i", source, "-map", "0", "-c", "copy", peer},
+                     peer};
+    Program divxmux{"divxmux", mux, ours};
+    Program startup{"divxmux --help", {DIVXMUX_PATH, "--help"}, ""};
+    Program* const programs[] = {&cp, &dd, &peer_run, &divxmux, &startup};
 
-    std::vector<double> cp_times, dd_times, peer_times, mux_times, startup_times;
+    // One untimed round: the source and every program in the page cache.
+    for (Program* p : programs)
+        p->run();
+    for (Program* p : programs) {
+        p->wall.clear();
+        p->cpu.clear();
+    }
     for (int run = 0; run < kRuns; ++run) {
         // All in turn, so that a slow moment of the shared machine hits all alike.
-        cp_times.push_back(run_once(cp, copy));
-        dd_times.push_back(run_once(dd, copy));
-        peer_times.push_back(run_once(peer_run, peer));
-        mux_times.push_back(run_once(mux, ours));
-        startup_times.push_back(run_timed(startup));
+        for (Program* p : programs)
+            p->run();
     }
+
     std::printf("source: %.1f MB, 2 audio streams, 3 subtitle tracks; median of %d runs\n",
                 megabytes, kRuns);
-    std::printf("cp (in-kernel copy)    %7.3f s\n", median(cp_times));
-    std::printf("dd bs=1M (user copy)   %7.3f s\n", median(dd_times));
-    std::printf("ffmpeg -map 0 -c copy  %7.3f s\n", median(peer_times));
-    std::printf("divxmux                %7.3f s\n", median(mux_times));
-    std::printf("divxmux --help         %7.3f s  (loading its libraries)\n", median(startup_times));
+    std::printf("%-24s %9s %9s\n", "", "clock", "processor");
+    for (const Program* p : programs)
+        std::printf("%-24s %7.3f s %7.3f s\n", p->label.c_str(), median(p->wall), median(p->cpu));
+    std::printf("(divxmux --help loads the FFmpeg libraries and does nothing else: the part of\n"
+                " divxmux's time that no change inside it can cut)\n\n");
     std::printf("ratios per round: median (lowest-highest)\n");
-    print_ratio("divxmux / cp", mux_times, cp_times, "  goal: at most 1.2");
-    print_ratio("divxmux / dd bs=1M", mux_times, dd_times, "");
-    print_ratio("dd bs=1M / cp", dd_times, cp_times, "");
-    print_ratio("divxmux / ffmpeg copy", mux_times, peer_times, "  goal: at most 1.0");
-    print_ratio("divxmux --help / cp", startup_times, cp_times, "");
-    std::vector<double> work_times;
-    for (size_t i = 0; i < mux_times.size(); ++i)
-        work_times.push_back(mux_times[i] - startup_times[i]);
-    print_ratio("(divxmux - --help) / dd", work_times, dd_times, "");
+    std::printf("%-24s %-19s %-19s\n", "", "clock", "processor");
+    struct Ratio {
+        const char* label;
+        std::vector<double> ours_wall, ours_cpu;
+        const Program& base;
+        const char* goal;
+    };
+    const Ratio ratios[] = {
+        {"divxmux / cp", divxmux.wall, divxmux.cpu, cp, "goal: at most 1.2"},
+        {"divxmux / ffmpeg copy", divxmux.wall, divxmux.cpu, peer_run, "goal: at most 1.0"},
+        {"divxmux / dd bs=1M", divxmux.wall, divxmux.cpu, dd, ""},
+        {"dd bs=1M / cp", dd.wall, dd.cpu, cp, ""},
+        {"divxmux --help / cp", startup.wall, startup.cpu, cp, ""},
+        {"(divxmux - --help) / dd", minus(divxmux.wall, startup.wall),
+         minus(divxmux.cpu, startup.cpu), dd, ""},
+    };
+    for (const Ratio& r : ratios)
+        std::printf("%-24s %-19s %-19s %s\n", r.label, ratio_text(r.ours_wall, r.base.wall).c_str(),
+                    ratio_text(r.ours_cpu, r.base.cpu).c_str(), r.goal);
     if (const char* keep = std::getenv("MUXER_BENCH_KEEP"); keep != nullptr && *keep == '1') {
         std::ofstream line(work / "divxmux-command.txt");
         for (const std::string& word : mux)
