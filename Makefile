@@ -37,7 +37,8 @@ demo: build
 
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	    -DFERLIN_FUZZ=ON -DFERLIN_TESTS=OFF -DFERLIN_BENCH=OFF -DFERLIN_MODULES=converter >/dev/null
+	    -DFERLIN_FUZZ=ON -DFERLIN_TESTS=OFF -DFERLIN_BENCH=OFF \
+	    -DFERLIN_MODULES="converter;muxer;subtitles" >/dev/null
 	@cmake --build $(FUZZ_BUILD)
 	@scripts/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
