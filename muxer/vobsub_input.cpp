@@ -22,6 +22,10 @@ namespace {
 // or this long when it is the last.
 constexpr int64_t kDefaultShowMs = 5000;
 
+// Index times and the sum of the delays before a timestamp stay below this, so that no
+// sum of times made from them can overflow.
+constexpr int64_t kLongestIndexTimeMs = int64_t{1000} * 60 * 60 * 1000;  // 1000 hours
+
 struct Language {
     int number = -1;
     std::vector<VobSubEntry> entries;
@@ -45,7 +49,7 @@ bool starts_with_key(std::string_view line, std::string_view key, std::string_vi
     return true;
 }
 
-// "HH:MM:SS:mmm", optionally with a leading '-' (delay lines).
+// "HH:MM:SS:mmm", optionally with a leading '-' (delay lines); under 1000 hours.
 bool parse_index_time(std::string_view text, int64_t* ms)
 {
     bool negative = false;
@@ -58,7 +62,7 @@ bool parse_index_time(std::string_view text, int64_t* ms)
     const std::string copy(text);
     if (std::sscanf(copy.c_str(), "%u:%u:%u:%u%c", &h, &m, &s, &f, &tail) != 4)
         return false;
-    if (m > 59 || s > 59 || f > 999)
+    if (h > 999 || m > 59 || s > 59 || f > 999)
         return false;
     *ms = ((static_cast<int64_t>(h) * 60 + m) * 60 + s) * 1000 + f;
     if (negative)
@@ -260,6 +264,10 @@ bool parse_vobsub_index(std::string_view text, VobSubIndex* index, std::string* 
                 return false;
             }
             delay += ms;
+            if (delay >= kLongestIndexTimeMs || delay <= -kLongestIndexTimeMs) {
+                *error = where + ": the delays add up to 1000 hours or more";
+                return false;
+            }
         } else if (starts_with_key(line, "timestamp", &value)) {
             const size_t comma = value.find(',');
             std::string_view pos_text;

@@ -29,7 +29,8 @@ struct VobSubIndex {
 
 /// Parses the text of a VobSub index. The entries are those of the language that the
 /// "langidx:" line names, else of the first language that has any; "delay:" lines move
-/// the timestamps after them. Returns false with a reason (naming the line) in *error.
+/// the timestamps after them. Times of 1000 hours or more, and delays that add up to
+/// that, are refused. Returns false with a reason (naming the line) in *error.
 bool parse_vobsub_index(std::string_view text, VobSubIndex* index, std::string* error);
 
 /// Gathers the SPU packet that begins in the MPEG program stream pack at `offset` of

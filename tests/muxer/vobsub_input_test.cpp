@@ -72,6 +72,13 @@ TEST(ParseVobSubIndex, NamesTheFaultyLine)
         {p + "timestamp: 00:61:01:000, filepos: 0\n",
          "line 2: expected \"timestamp: HH:MM:SS:mmm, filepos: HEX\""},
         {p + "delay: soon\n", "line 2: the delay is not HH:MM:SS:mmm"},
+        {p + "delay: 1000:00:00:000\n", "line 2: the delay is not HH:MM:SS:mmm"},
+        {p + "timestamp: 4294967295:00:00:000, filepos: 0\n",
+         "line 2: expected \"timestamp: HH:MM:SS:mmm, filepos: HEX\""},
+        {p + "delay: 999:59:59:999\ndelay: 00:00:00:001\n",
+         "line 3: the delays add up to 1000 hours or more"},
+        {p + "delay: -999:59:59:999\ndelay: -00:00:00:001\n",
+         "line 3: the delays add up to 1000 hours or more"},
     };
     for (const Case& c : cases) {
         VobSubIndex index;
@@ -79,6 +86,25 @@ TEST(ParseVobSubIndex, NamesTheFaultyLine)
         EXPECT_FALSE(parse_vobsub_index(c.text, &index, &error)) << c.text;
         EXPECT_EQ(error, c.error) << c.text;
     }
+}
+
+// Hundreds of delays of billions of hours once summed past the range of int64_t.
+TEST(ParseVobSubIndex, RefusesDelaysThatWouldOverflow)
+{
+    std::string text = kPalette;
+    for (int n = 0; n < 600; ++n)
+        text += "delay: 4294967295:0:0:0\n";
+    text += "timestamp: 00:00:01:000, filepos: 0\n";
+    VobSubIndex index;
+    std::string error;
+    EXPECT_FALSE(parse_vobsub_index(text, &index, &error));
+    EXPECT_EQ(error, "line 2: the delay is not HH:MM:SS:mmm");
+
+    text = kPalette;
+    for (int n = 0; n < 600; ++n)
+        text += "delay: 999:0:0:0\n";
+    EXPECT_FALSE(parse_vobsub_index(text, &index, &error));
+    EXPECT_EQ(error, "line 3: the delays add up to 1000 hours or more");
 }
 
 // A pack header and one private-stream-1 packet of sub-stream 0x20 with `payload`.
