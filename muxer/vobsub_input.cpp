@@ -418,6 +418,17 @@ bool read_vobsub(const std::string& idx_path, int frame_width, int frame_height,
         return false;
     }
 
+    return decode_vobsub(index, sub.data(), sub.size(), idx_path, frame_width, frame_height,
+                         track, dropped, error);
+}
+
+bool decode_vobsub(const VobSubIndex& index, const uint8_t* sub, size_t sub_size,
+                   const std::string& idx_path, int frame_width, int frame_height,
+                   SubtitleTrack* track, int* dropped, std::string* error)
+{
+    track->packets.clear();
+    *dropped = 0;
+    std::string reason;
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_DVD_SUBTITLE);
     CodecContext decoder(codec ? avcodec_alloc_context3(codec) : nullptr);
     if (!decoder) {
@@ -453,7 +464,7 @@ bool read_vobsub(const std::string& idx_path, int frame_width, int frame_height,
     std::vector<uint8_t> spu;
     for (size_t n = 0; n < entries.size(); ++n) {
         const std::string which = "subtitle " + std::to_string(n + 1) + " of \"" + idx_path + "\"";
-        if (!gather_spu_packet(sub.data(), sub.size(), entries[n].filepos, &spu, &reason)) {
+        if (!gather_spu_packet(sub, sub_size, entries[n].filepos, &spu, &reason)) {
             *error = which + ": " + reason;
             return false;
         }

@@ -40,6 +40,13 @@ bool parse_vobsub_index(std::string_view text, VobSubIndex* index, std::string* 
 bool gather_spu_packet(const uint8_t* data, size_t size, uint64_t offset,
                        std::vector<uint8_t>* spu, std::string* error);
 
+/// Decodes the pictures of a VobSub .sub file held in memory (`sub_size` bytes at `sub`)
+/// at the filepos of every entry of `index`, and re-encodes them as read_vobsub does.
+/// `idx_path` names the index in the messages. Returns false with a reason in *error.
+bool decode_vobsub(const VobSubIndex& index, const uint8_t* sub, size_t sub_size,
+                   const std::string& idx_path, int frame_width, int frame_height,
+                   SubtitleTrack* track, int* dropped, std::string* error);
+
 /// Reads a VobSub pair (`idx_path` and the .sub beside it), decodes every picture and
 /// re-encodes it as an XSUB packet with its time, place and the index's colours;
 /// transparent pixels become colour 0 and pictures are clamped to a frame of
