@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 
 namespace muxer {
 
@@ -31,59 +32,31 @@ bool parse_time(const uint8_t* p, int64_t* ms)
     return true;
 }
 
-void put16(std::vector<uint8_t>* out, int value)
-{
-    out->push_back(static_cast<uint8_t>(value & 0xFF));
-    out->push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
-}
-
-// Writes 4-bit units into a byte buffer, first unit in the high half of each byte.
-struct NibbleWriter {
-    std::vector<uint8_t>* out;
-    size_t units = 0;
-
-    void put(unsigned unit)
+// The rows of an IndexedBitmap as the converter's encoder reads them: two pixels a byte,
+// the first in the high half, with the readable slack its word-wide loads need.
+class BitmapRows final : public ferlin::converter::XsubRowSource {
+public:
+    explicit BitmapRows(const IndexedBitmap& bitmap)
+        : bitmap_(bitmap),
+          row_((static_cast<size_t>(bitmap.width) + 1) / 2 + ferlin::converter::kXsubRowSlack, 0)
     {
-        if (units % 2 == 0)
-            out->push_back(static_cast<uint8_t>((unit & 0xF) << 4));
-        else
-            out->back() |= static_cast<uint8_t>(unit & 0xF);
-        ++units;
     }
-    // Puts `count` units holding `value`, most significant unit first.
-    void put_bits(unsigned value, int count)
+
+    const uint8_t* row(size_t r) override
     {
-        for (int i = count - 1; i >= 0; --i)
-            put((value >> (4 * i)) & 0xF);
+        const size_t width = static_cast<size_t>(bitmap_.width);
+        const uint8_t* src = bitmap_.pixels.data() + r * width;
+        for (size_t x = 0; x + 1 < width; x += 2)
+            row_[x / 2] = static_cast<uint8_t>((src[x] & 0xF) << 4 | (src[x + 1] & 0xF));
+        if (width % 2 == 1)
+            row_[width / 2] = static_cast<uint8_t>((src[width - 1] & 0xF) << 4);
+        return row_.data();
     }
+
+private:
+    const IndexedBitmap& bitmap_;
+    std::vector<uint8_t> row_;
 };
-
-void encode_row(const uint8_t* row, int width, NibbleWriter* w)
-{
-    int x = 0;
-    while (x < width) {
-        const unsigned colour = row[x] & 3;
-        int run = 1;
-        while (x + run < width && (row[x + run] & 3) == colour)
-            ++run;
-        if (run > 255 && x + run == width) {
-            w->put_bits(colour, 4);  // fourteen zero bits, then the colour: rest of the row
-            break;
-        }
-        run = std::min(run, 255);
-        if (run < 4)
-            w->put_bits((run << 2) | colour, 1);
-        else if (run < 16)
-            w->put_bits((run << 2) | colour, 2);
-        else if (run < 64)
-            w->put_bits((run << 2) | colour, 3);
-        else
-            w->put_bits((run << 2) | colour, 4);
-        x += run;
-    }
-    if (w->units % 2 == 1)
-        w->put(0);  // every row starts on a byte boundary
-}
 
 }  // namespace
 
@@ -110,43 +83,40 @@ std::string format_xsub_time(int64_t ms)
     return text;
 }
 
-std::vector<uint8_t> encode_xsub_rle(const IndexedBitmap& bitmap, uint16_t* second_field_offset)
-{
-    std::vector<uint8_t> out;
-    out.reserve(static_cast<size_t>(bitmap.height) * (bitmap.width / 2 + 2) + 4);
-    NibbleWriter writer{&out};
-    for (int y = 0; y < bitmap.height; y += 2)
-        encode_row(&bitmap.pixels[static_cast<size_t>(y) * bitmap.width], bitmap.width, &writer);
-    *second_field_offset = static_cast<uint16_t>(out.size());
-    for (int y = 1; y < bitmap.height; y += 2)
-        encode_row(&bitmap.pixels[static_cast<size_t>(y) * bitmap.width], bitmap.width, &writer);
-    return out;
-}
-
 std::vector<uint8_t> make_xsub_packet(int64_t start_ms, int64_t end_ms, int left, int top,
                                       const IndexedBitmap& bitmap,
                                       const std::array<uint32_t, 4>& palette)
 {
-    uint16_t second_field = 0;
-    const std::vector<uint8_t> rle = encode_xsub_rle(bitmap, &second_field);
-    std::vector<uint8_t> packet;
-    packet.reserve(kXsubHeaderSize + rle.size());
-    const std::string stamp =
-        "[" + format_xsub_time(start_ms) + "-" + format_xsub_time(end_ms) + "]";
-    packet.insert(packet.end(), stamp.begin(), stamp.end());
-    put16(&packet, bitmap.width);
-    put16(&packet, bitmap.height);
-    put16(&packet, left);                        // left x
-    put16(&packet, top);                         // top y
-    put16(&packet, left + bitmap.width - 1);     // right x
-    put16(&packet, top + bitmap.height - 1);     // bottom y
-    put16(&packet, second_field);                // second field, from the first RLE byte
-    for (uint32_t rgb : palette) {
-        packet.push_back(static_cast<uint8_t>(rgb >> 16));
-        packet.push_back(static_cast<uint8_t>(rgb >> 8));
-        packet.push_back(static_cast<uint8_t>(rgb));
+    namespace conv = ferlin::converter;
+    if (bitmap.width < 0 || bitmap.width > 65535 || bitmap.height < 0)
+        return {};
+    const size_t width = static_cast<size_t>(bitmap.width);
+    const size_t height = static_cast<size_t>(bitmap.height);
+    if (bitmap.pixels.size() < width * height)
+        return {};
+    std::array<uint8_t, 12> rgb;
+    for (size_t i = 0; i < palette.size(); ++i) {
+        rgb[3 * i] = static_cast<uint8_t>(palette[i] >> 16);
+        rgb[3 * i + 1] = static_cast<uint8_t>(palette[i] >> 8);
+        rgb[3 * i + 2] = static_cast<uint8_t>(palette[i]);
     }
-    packet.insert(packet.end(), rle.begin(), rle.end());
+    std::vector<uint8_t> packet;
+    try {
+        // The run-length data is written in place behind the header, into the room the
+        // encoder asks for, and the packet is cut to its length afterwards.
+        packet.resize(kXsubHeaderSize + conv::xsub_rle_capacity(width, height));
+        BitmapRows rows(bitmap);
+        uint16_t second_field = 0;
+        const size_t rle_size = conv::encode_xsub_fields(rows, width, height,
+                                                         packet.data() + kXsubHeaderSize,
+                                                         second_field);
+        conv::write_xsub_header(packet.data(), format_xsub_time(start_ms),
+                                format_xsub_time(end_ms), bitmap.width, bitmap.height, left,
+                                top, second_field, rgb);
+        packet.resize(kXsubHeaderSize + rle_size);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
     return packet;
 }
 

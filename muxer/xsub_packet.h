@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "xsub_encoder.h"
+
 namespace muxer {
 
 /// Bytes before the run-length data of an XSUB packet: the 27-character timestamp text,
 /// six 16-bit geometry values, the second-field offset and four RGB palette entries.
-constexpr size_t kXsubHeaderSize = 53;
+using ferlin::converter::kXsubHeaderSize;
 
 /// The display times an XSUB packet carries in its "[HH:MM:SS.mmm-HH:MM:SS.mmm]" text.
 struct XsubTimes {
@@ -35,13 +37,10 @@ std::optional<XsubTimes> parse_xsub_times(const uint8_t* data, size_t size);
 /// Formats milliseconds as HH:MM:SS.mmm; times past 99:59:59.999 are held there.
 std::string format_xsub_time(int64_t ms);
 
-/// Run-length encodes a picture into the two interlaced fields of an XSUB packet: even
-/// rows, then odd rows, each row byte-aligned. *second_field_offset receives the number
-/// of bytes before the second field.
-std::vector<uint8_t> encode_xsub_rle(const IndexedBitmap& bitmap, uint16_t* second_field_offset);
-
-/// Lays out a whole XSUB packet for a picture placed at (left, top) on the frame.
-/// `palette` holds four 0xRRGGBB colours.
+/// Lays out a whole XSUB packet for a picture placed at (left, top) on the frame, with
+/// the converter's encoder. `palette` holds four 0xRRGGBB colours; only the low two bits
+/// of a pixel count. Gives an empty packet when the picture is wider than the header can
+/// say (65535), has fewer pixels than width * height, or memory cannot be had.
 std::vector<uint8_t> make_xsub_packet(int64_t start_ms, int64_t end_ms, int left, int top,
                                       const IndexedBitmap& bitmap,
                                       const std::array<uint32_t, 4>& palette);
