@@ -195,6 +195,9 @@ struct GeometryCase {
   int outlineWidth, lineGap, bottomMargin, frameHeight;
 };
 
+// Cases print as their label, so test names carry no bytes of the case.
+void PrintTo(const GeometryCase& c, std::ostream* os) { *os << c.label; }
+
 class Geometry : public ::testing::TestWithParam<GeometryCase> {};
 
 TEST_P(Geometry, SizeAndPlacementFollowTheMeasuredLines) {
@@ -279,6 +282,8 @@ struct DilationCase {
   int lineGap;
   std::uint8_t charset;
 };
+
+void PrintTo(const DilationCase& c, std::ostream* os) { *os << c.label; }
 
 class Dilation : public ::testing::TestWithParam<DilationCase> {};
 
@@ -376,6 +381,8 @@ struct SampleCase {
   const char* charset;
   std::string bytes;
 };
+
+void PrintTo(const SampleCase& c, std::ostream* os) { *os << c.label; }
 
 class CharsetSamples : public ::testing::TestWithParam<SampleCase> {};
 

@@ -74,6 +74,9 @@ struct RecognitionCase {
   bool recognised;
 };
 
+// Cases print as their label, so test names carry no bytes of the case.
+void PrintTo(const RecognitionCase& c, std::ostream* os) { *os << c.label; }
+
 class Recognition : public SubtitleReader, public ::testing::WithParamInterface<RecognitionCase> {};
 
 TEST_P(Recognition, RecognisesOnlyTheDescribedFormats) {
@@ -141,6 +144,8 @@ struct RoundingCase {
   const char* rate;
   const char* frames;
 };
+
+void PrintTo(const RoundingCase& c, std::ostream* os) { *os << c.time << " at " << c.rate; }
 
 class SrtRounding : public SubtitleReader, public ::testing::WithParamInterface<RoundingCase> {};
 
@@ -297,6 +302,8 @@ struct BadNumberCase {
   const char* error;
   int entriesKept;
 };
+
+void PrintTo(const BadNumberCase& c, std::ostream* os) { *os << c.label; }
 
 class BadNumbers : public SubtitleReader, public ::testing::WithParamInterface<BadNumberCase> {};
 
