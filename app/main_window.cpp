@@ -603,24 +603,21 @@ void TForm1::PageControlChange() {
 
 void TForm1::BitBtnChangeImageClick() {
   badPicture_.clear();
-  const QString pal =
-      dialogs_.OpenFile(QStringLiteral("Load 720x576 PAL image"),
-                        QStringLiteral("Load your PAL 720x576 BMP (*.bmp *.BMP);;Pictures (*.bmp *.png *.jpg *.jpeg)"),
-                        imagePalFileName_);
-  if (!pal.isEmpty()) imagePalFileName_ = pal;
-  if (!imagePalFileName_.isEmpty()) {
-    LabelImageChangedPAL->setText(imagePalFileName_);
-    LoadPreviewBackground();
-  }
-  const QString ntsc =
-      dialogs_.OpenFile(QStringLiteral("Load 720x480 NTSC image"),
-                        QStringLiteral("Load your NTSC 720x480 BMP (*.bmp *.BMP);;Pictures (*.bmp *.png *.jpg *.jpeg)"),
-                        imageNtscFileName_);
-  if (!ntsc.isEmpty()) imageNtscFileName_ = ntsc;
-  if (!imageNtscFileName_.isEmpty()) {
-    LabelImageChangedNTSC->setText(imageNtscFileName_);
-    LoadPreviewBackground();
-  }
+  ChooseFramePicture(QStringLiteral("Load 720x576 PAL image"), QStringLiteral("Load your PAL 720x576 BMP"),
+                     imagePalFileName_, LabelImageChangedPAL);
+  ChooseFramePicture(QStringLiteral("Load 720x480 NTSC image"), QStringLiteral("Load your NTSC 720x480 BMP"),
+                     imageNtscFileName_, LabelImageChangedNTSC);
+}
+
+// One of the two open dialogs of the change-image button. A cancelled dialog keeps the
+// file chosen in an earlier use, which is then shown again as the picture.
+void TForm1::ChooseFramePicture(const QString& title, const QString& filterName, QString& fileName, QLabel* label) {
+  const QString chosen = dialogs_.OpenFile(
+      title, filterName + QStringLiteral(" (*.bmp *.BMP);;Pictures (*.bmp *.png *.jpg *.jpeg)"), fileName);
+  if (!chosen.isEmpty()) fileName = chosen;
+  if (fileName.isEmpty()) return;
+  label->setText(fileName);
+  LoadPreviewBackground();
 }
 
 void TForm1::SetFilmFramePreview(bool on) {

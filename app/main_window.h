@@ -167,6 +167,7 @@ class TForm1 : public QWidget {
   static int Index(int track) { return track - 1; }
   int TrackOfSender() const;
   void BuildWindow();
+  void ChooseFramePicture(const QString& title, const QString& filterName, QString& fileName, QLabel* label);
   void BuildTrackPage(int track);
   void FillFontList(QComboBox* box) const;
   void ShowPositionLabels(int track);
